@@ -1,0 +1,17 @@
+# Flags for every target of the project. Results must be bit-identical on every target,
+# so floating-point contraction is off everywhere: GCC contracts a * b + c into a fused
+# operation for C++ even in a strict -std= mode, and MIPS has fused multiply-add.
+add_compile_options(-Wall -Wextra -Werror -ffp-contract=off)
+
+if(TESSORIN_SANITIZER STREQUAL "address")
+  set(_tessorin_sanitize -fsanitize=address,undefined,float-cast-overflow
+                         -fno-sanitize-recover=all -fno-omit-frame-pointer)
+elseif(TESSORIN_SANITIZER STREQUAL "thread")
+  set(_tessorin_sanitize -fsanitize=thread -fno-omit-frame-pointer)
+elseif(NOT TESSORIN_SANITIZER STREQUAL "")
+  message(FATAL_ERROR "TESSORIN_SANITIZER must be empty, address or thread")
+endif()
+if(_tessorin_sanitize)
+  add_compile_options(${_tessorin_sanitize})
+  add_link_options(${_tessorin_sanitize})
+endif()

@@ -1,0 +1,149 @@
+/*
+ * libtessorin: overlay pictures for a display whose output resolution changes.
+ *
+ * An overlay is authored once as a 24-bit uncompressed bitmap "bmp" drawn for the
+ * display's maximum resolution, optionally with a colour-key file "pal", in an overlay
+ * directory. The library scales it by nearest-neighbour sampling to a target resolution,
+ * converts it to packed YUV 4:2:2 (UYVY byte order) with the transparent luma 255 for
+ * keyed pixels and pixels outside the picture, and stores it in the same directory as an
+ * overlay file that later requests reuse as a cache.
+ *
+ * Conventions shared by every function below:
+ * - Results are integers, 0 for success; each function has its own small positive codes.
+ * - Creating functions take the address of the caller's pointer variable (a "slot") and
+ *   store the new record there. On failure they release what they obtained and leave
+ *   null in the slot, unless stated otherwise.
+ * - Records are allocated with malloc and released with free; release them only with
+ *   the matching *_free function, exactly once. *_free accepts null and does not change
+ *   the caller's variable.
+ * - Only tessorin() logs (syslog, LOG_ERR); the library never opens or closes the log.
+ * - No global state: calls on different records and files may run on different threads.
+ */
+#ifndef TESSORIN_H
+#define TESSORIN_H
+
+#include <stdint.h>
+
+#if defined(TESSORIN_BUILDING)
+#define TESSORIN_API __attribute__((visibility("default")))
+#else
+#define TESSORIN_API
+#endif
+
+#ifdef __cplusplus
+#define TESSORIN_NOEXCEPT noexcept
+extern "C" {
+#else
+#define TESSORIN_NOEXCEPT
+#endif
+
+/* A rectangle of bytes: `height` rows of `width` bytes, held in one contiguous block
+ * that starts at row_table[0]; row i starts at row_table[0] + i * width. The record owns
+ * the row table and, through row_table[0], the block. */
+typedef struct matrix {
+    uint32_t width;      /* bytes per row */
+    uint32_t height;     /* rows, at least 1 */
+    uint8_t **row_table; /* `height` row addresses */
+} matrix;
+
+/* A loaded bitmap file: its first 54 bytes exactly as read (14-byte file header, then
+ * the 40-byte info header; fields little-endian at their file offsets), directly followed
+ * by the pointer to the pixel block of width * height * 3 bytes (rows bottom-up, pixels
+ * left to right as blue, green, red). The record is packed: 58 bytes with 32-bit
+ * pointers, 62 with 64-bit ones. */
+typedef struct __attribute__((packed)) bitmap {
+    uint8_t header[54];
+    uint8_t *pixels; /* null until allocated */
+} bitmap;
+
+/* Allocates a matrix of `rows` rows of `bytes_per_row` bytes into *slot; whatever *slot
+ * held is overwritten without being released. The bytes are not initialised.
+ * 0: *slot holds the matrix; release it with matrix_free.
+ * 1: no matrix: an allocation failed, or the request is refused because its block would be
+ *    empty (0 rows or 0 bytes per row) or its block or row table would not fit in size_t.
+ *    *slot holds null and nothing stays allocated. */
+TESSORIN_API int matrix_alloc(matrix **slot, uint32_t rows, uint32_t bytes_per_row) TESSORIN_NOEXCEPT;
+
+/* Releases the block, the row table and the record of `m`; null does nothing. */
+TESSORIN_API void matrix_free(matrix *m) TESSORIN_NOEXCEPT;
+
+/* Loads the bitmap file `path` into *slot; whatever *slot held is overwritten without being
+ * released. Accepted: signature "BM", both reserved fields 0, 1 plane, 24 bits per pixel,
+ * no compression, a width that is a multiple of 4. The pixel block is read from byte 54 on,
+ * whatever the header's offset fields say; bytes after it are ignored.
+ * 0: *slot holds the bitmap; release it with bitmap_free.
+ * 1: out of memory, or a block of width * height * 3 bytes that size_t cannot represent
+ *    (with a 32-bit size_t, every top-down file: its negative height read as unsigned).
+ * 2: not a bitmap of the accepted kind (checks in the order listed above).
+ * 3: the file cannot be opened, or a header or the pixel block cannot be read in full
+ *    (also every file with a width or height of 0: its empty block is never read in full).
+ * On every failure *slot holds null and the file is closed. */
+TESSORIN_API int bitmap_load(const char *path, bitmap **slot) TESSORIN_NOEXCEPT;
+
+/* Releases the pixel block and the record of `b`; null does nothing. */
+TESSORIN_API void bitmap_free(bitmap *b) TESSORIN_NOEXCEPT;
+
+/* Splits `b` into three top-down planes of one byte per pixel (row 0 is the picture's top
+ * row; columns keep their order). Each slot must hold null or a matrix that may be
+ * released, since the failure path releases all three. `b` is only read.
+ * 0: the slots hold the planes; the caller releases each with matrix_free.
+ * 1: a plane cannot be allocated (this includes a record with a width or height of 0, for
+ *    which no plane exists); all three slots hold null and nothing of `b` was read. */
+TESSORIN_API int bitmap_get_matrices(const bitmap *b, matrix **red, matrix **green,
+                                     matrix **blue) TESSORIN_NOEXCEPT;
+
+/* Builds the packed overlay picture of the bitmap file `bitmap_path` for one pair of scale
+ * steps (source pixels per output pixel; above 1 reduces, below 1 enlarges). The output is
+ * W pixels by H rows, each the smallest multiple of 4 not below the single-precision
+ * quotient of source size and step, rounded up; it holds 2 * W bytes per row in groups of
+ * four pixels Cb Y0 Cr Y1 Cb Y2 Cr Y3. Samples whose red, green and blue equal
+ * key_r, key_g, key_b (a component above 255 matches nothing) and samples outside the
+ * picture get luma 255; no colour produces 255. Every byte of the output is written.
+ * 0: *out holds the picture; release it with matrix_free.
+ * 1: the output cannot be allocated, or is refused because its width is not a multiple
+ *    of 4 (a step of 0 or below), 2 * W does not fit in 32 bits, or its block or row table
+ *    would not fit in size_t; an empty output (a step of +inf or NaN) is refused too.
+ *    *out holds null.
+ * 2: the bitmap cannot be loaded or split, whatever the cause; *out is untouched. */
+TESSORIN_API int overlay_scale(matrix **out, const char *bitmap_path, uint32_t key_r,
+                               uint32_t key_g, uint32_t key_b, float step_y,
+                               float step_x) TESSORIN_NOEXCEPT;
+
+/* Writes `m` (not null) as the overlay file `path`: a 78-byte header ("og20", 2, 16, the
+ * width in pixels (m->width / 2) and the height, each as 16-bit little-endian low bits,
+ * FF FF, 1, 65 zero bytes), then the m->width * m->height bytes of the block.
+ * When nothing or a regular file stands under `path`, the file is written under a
+ * temporary name in the same folder, synced and renamed over `path`, so that the name
+ * shows either the old state or the whole new file; a replaced file keeps its permission
+ * bits, a new one gets 0666 less the umask. Anything else under `path` (a symbolic link,
+ * a device, a FIFO) is written in place. `m` is neither changed nor released.
+ * 0: the file holds the header and the whole picture.
+ * 2: any file failure, including one reported only when the file is closed, and a
+ *    picture of 0 bytes. After a failure under a temporary name, nothing of the attempt
+ *    is left and whatever stood under `path` is unchanged. */
+TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCEPT;
+
+/* Gets the overlay in directory `path` for a target resolution of the display `display`.
+ * `path` is a writable buffer of at least 4096 bytes holding the directory on entry and,
+ * from the point where it is named, the overlay file's name on return,
+ * "DIR/TWxTH_MWxMH" (target width and height, maximum width and height). The point
+ * (*pos_y, *pos_x) is rescaled from maximum-resolution to target-resolution pixels in
+ * unsigned 32-bit arithmetic (rounded down) once the maximum resolution is known.
+ * An existing file under the overlay name is the answer; otherwise the overlay is built
+ * from "bmp" with the colour key of "pal" (text "%02x%02x%02x", red green blue) and saved.
+ *  0: the overlay file exists under the name in `path` (found or built); or `path` exists
+ *     and is not a directory: then nothing is changed at all.
+ * -1: `path` cannot be queried ("Could not find the overlay"); nothing changed.
+ * -2, -3, -4: a file name cannot be formed (palette, bitmap, overlay).
+ * -5: the overlay cannot be built ("Could not scale the overlay"): no usable "bmp", memory,
+ *     an empty target. Also when the platform reports a maximum width or height of 0:
+ *     then the point and `path` are left as passed in and no file is touched.
+ * -6: the overlay cannot be saved ("Could not save the overlay"); the file is removed. */
+TESSORIN_API int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *pos_x,
+                          uint32_t target_height, uint32_t target_width) TESSORIN_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TESSORIN_H */

@@ -1,0 +1,20 @@
+#ifndef TESSORIN_OVERLAY_FILE_REPLACE_FILE_H
+#define TESSORIN_OVERLAY_FILE_REPLACE_FILE_H
+
+#include "overlay_file/overlay_contents.h"
+
+#include <sys/types.h>
+
+namespace tsr {
+
+// Writes `contents` to a new file beside `path` and renames it over `path`, so that the
+// name shows either what stood there before or the whole new file, never a part of it.
+// The new file gets `mode` (permission bits) when `keep_mode` is true, else 0666 less the
+// umask, as a newly created file would. Returns true on success; on failure nothing of the
+// attempt is left and `path` is unchanged.
+bool replace_file(const char *path, bool keep_mode, mode_t mode,
+                  const OverlayContents &contents) noexcept;
+
+} // namespace tsr
+
+#endif

@@ -1,0 +1,71 @@
+// Colour conversion and UYVY packing of one group of four output pixels.
+//
+// Integer fixed point with weights scaled by 1024 (full-range BT.601, the blue weight of
+// Cr 82 so that every grey keeps Cr 0) and arithmetic right shifts, which C++20 defines as
+// rounding toward minus infinity. Luma 255 is reserved for transparency: keyed samples
+// and samples outside the picture. These are the inner steps of the sampling walk and are
+// kept inline there; they are not part of the library's interface.
+#ifndef TESSORIN_RENDER_PIXEL_PACK_H
+#define TESSORIN_RENDER_PIXEL_PACK_H
+
+#include "tessorin.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tsr {
+
+constexpr int32_t kTransparentLuma = 255;
+
+// Luma and chroma of the four sample positions of a group. Chroma is written only by
+// inside samples and is never cleared, so an outside sample's pair keeps the chroma that
+// its position last had; it starts neutral (0, stored as 128).
+struct GroupBuffer {
+    int32_t luma[4] = {0, 0, 0, 0};
+    int32_t cb[4] = {0, 0, 0, 0};
+    int32_t cr[4] = {0, 0, 0, 0};
+};
+
+inline void overlay_convert_sample(GroupBuffer &g, unsigned position, uint8_t r, uint8_t gr,
+                                   uint8_t b, uint32_t key_r, uint32_t key_g,
+                                   uint32_t key_b) noexcept {
+    const int32_t R = r;
+    const int32_t G = gr;
+    const int32_t B = b;
+    // Chroma first: a keyed sample still gives its pair the key colour's chroma.
+    g.cb[position] = (512 * B - 173 * R - 339 * G) >> 10;
+    g.cr[position] = (512 * R - 429 * G - 82 * B) >> 10;
+    if (uint32_t{r} == key_r && uint32_t{gr} == key_g && uint32_t{b} == key_b) {
+        g.luma[position] = kTransparentLuma;
+        return;
+    }
+    const int32_t y = (306 * R + 601 * G + 117 * B) >> 10;
+    // Only pure white reaches 255; it must not read as transparent.
+    g.luma[position] = y == kTransparentLuma ? kTransparentLuma - 1 : y;
+}
+
+inline void overlay_mark_outside(GroupBuffer &g, unsigned position) noexcept {
+    g.luma[position] = kTransparentLuma;
+}
+
+// Mean chroma of a pair, rounded toward minus infinity, offset to 0..255.
+inline uint8_t overlay_pair_chroma(int32_t a, int32_t b) noexcept {
+    return static_cast<uint8_t>(((a + b) >> 1) + 128);
+}
+
+inline void overlay_pack_group(const GroupBuffer &g, matrix *out, uint32_t row,
+                               uint32_t group) noexcept {
+    uint8_t *p = out->row_table[row] + static_cast<std::size_t>(group) * 8;
+    p[0] = overlay_pair_chroma(g.cb[0], g.cb[1]);
+    p[1] = static_cast<uint8_t>(g.luma[0]);
+    p[2] = overlay_pair_chroma(g.cr[0], g.cr[1]);
+    p[3] = static_cast<uint8_t>(g.luma[1]);
+    p[4] = overlay_pair_chroma(g.cb[2], g.cb[3]);
+    p[5] = static_cast<uint8_t>(g.luma[2]);
+    p[6] = overlay_pair_chroma(g.cr[2], g.cr[3]);
+    p[7] = static_cast<uint8_t>(g.luma[3]);
+}
+
+} // namespace tsr
+
+#endif

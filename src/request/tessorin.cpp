@@ -1,0 +1,136 @@
+#include "tessorin.h"
+
+#include "mardel.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kNameBytes = 4096;
+constexpr uint32_t kNoKey = 256; // above any byte: matches no sample
+
+struct ColourKey {
+    uint32_t r = kNoKey;
+    uint32_t g = kNoKey;
+    uint32_t b = kNoKey;
+};
+
+void log_error(const char *message) noexcept { syslog(LOG_ERR, "%s", message); }
+
+// strerror_r comes in a GNU form that returns the text and a POSIX form that fills the
+// buffer; both are handled so the library builds against either.
+[[maybe_unused]] const char *error_text(int result, const char *buffer) noexcept {
+    return result == 0 ? buffer : "Unknown error";
+}
+[[maybe_unused]] const char *error_text(const char *text, const char *) noexcept {
+    return text;
+}
+
+// A file from which fewer than three fields convert sets no key; a missing file is no error.
+ColourKey read_colour_key(const char *name) noexcept {
+    ColourKey key;
+    std::FILE *file = std::fopen(name, "r");
+    if (file == nullptr) {
+        return key;
+    }
+    unsigned r = 0;
+    unsigned g = 0;
+    unsigned b = 0;
+    if (std::fscanf(file, "%02x%02x%02x", &r, &g, &b) == 3) {
+        key = {r, g, b};
+    }
+    std::fclose(file);
+    return key;
+}
+
+bool exists(const char *name) noexcept {
+    struct stat status {};
+    return stat(name, &status) == 0;
+}
+
+// Removes a file that failed to save; a file that is already gone needs no message.
+void remove_failed(const char *name) noexcept {
+    if (unlink(name) == 0 || errno == ENOENT) {
+        return;
+    }
+    const int error = errno;
+    char buffer[256];
+    syslog(LOG_ERR, "Could not remove %s: %s\n", name,
+           error_text(strerror_r(error, buffer, sizeof buffer), buffer));
+}
+
+// Builds the overlay file `name` from the directory's bitmap; returns 0, -5 or -6.
+int build_overlay(const char *name, const char *bitmap_name, ColourKey key, float step_y,
+                  float step_x) noexcept {
+    matrix *picture = nullptr;
+    int result = 0;
+    if (overlay_scale(&picture, bitmap_name, key.r, key.g, key.b, step_y, step_x) != 0) {
+        log_error("Could not scale the overlay\n");
+        result = -5;
+    } else if (overlay_save(picture, name) != 0) {
+        log_error("Could not save the overlay\n");
+        remove_failed(name);
+        result = -6;
+    }
+    matrix_free(picture);
+    return result;
+}
+
+} // namespace
+
+extern "C" int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *pos_x,
+                        uint32_t target_height, uint32_t target_width) noexcept {
+    struct stat status {};
+    if (stat(path, &status) != 0) {
+        log_error("Could not find the overlay\n");
+        return -1;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return 0;
+    }
+    // stat refuses paths of PATH_MAX (4096) bytes or more, so the copy keeps its terminator.
+    char directory[kNameBytes];
+    std::strncpy(directory, path, sizeof directory - 1);
+    directory[sizeof directory - 1] = '\0';
+
+    int max_width = 0;
+    int max_height = 0;
+    get_max_resolution(&max_width, &max_height, display);
+    // Without a maximum there is nothing to rescale the point by or to scale from.
+    if (max_width == 0 || max_height == 0) {
+        log_error("Could not scale the overlay\n");
+        return -5;
+    }
+    *pos_y = *pos_y * target_height / static_cast<uint32_t>(max_height);
+    *pos_x = *pos_x * target_width / static_cast<uint32_t>(max_width);
+
+    char key_name[kNameBytes];
+    if (std::snprintf(key_name, sizeof key_name, "%s/pal", path) < 0) {
+        log_error("Could not give the palette a name\n");
+        return -2;
+    }
+    char bitmap_name[kNameBytes];
+    if (std::snprintf(bitmap_name, sizeof bitmap_name, "%s/bmp", path) < 0) {
+        log_error("Could not find the bitmap\n");
+        return -3;
+    }
+    if (std::snprintf(path, kNameBytes, "%s/%dx%d_%dx%d", directory,
+                      static_cast<int>(target_width), static_cast<int>(target_height), max_width,
+                      max_height) < 0) {
+        log_error("Could not give the overlay a name\n");
+        return -4;
+    }
+    // Any file under the overlay name is a finished overlay: the directory is the cache.
+    if (exists(path)) {
+        return 0;
+    }
+    const ColourKey key = read_colour_key(key_name);
+    const float step_y = static_cast<float>(max_height) / static_cast<float>(target_height);
+    const float step_x = static_cast<float>(max_width) / static_cast<float>(target_width);
+    return build_overlay(path, bitmap_name, key, step_y, step_x);
+}
