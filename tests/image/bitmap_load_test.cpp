@@ -1,0 +1,139 @@
+#include "tessorin.h"
+
+#include "support/alloc_failure.h"
+#include "support/bmp_file.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tessorin_test;
+
+bitmap *const kStale = reinterpret_cast<bitmap *>(uintptr_t{0x10});
+
+int load(const std::string &path, bitmap **slot) { return bitmap_load(path.c_str(), slot); }
+
+TEST(BitmapLoad, KeepsTheHeaderAsReadAndReadsTheBlockFromByte54) {
+    TempDir dir;
+    const Picture picture = varied_picture(8, 3);
+    BmpHeader header;
+    // Fields that are not examined may hold anything, the offsets included.
+    header.file_size = 7;
+    header.data_offset = 1000;
+    header.info_size = 124;
+    header.image_size = 99;
+    std::vector<uint8_t> bytes = bmp_bytes(picture, header);
+    bytes[38] = 0x55; // horizontal resolution
+    bytes[46] = 0x66; // colours used
+    const std::vector<uint8_t> file = bytes;
+    bytes.insert(bytes.end(), {1, 2, 3, 4, 5}); // trailing bytes are ignored
+    write_file(dir.file("bmp"), bytes);
+
+    bitmap *b = nullptr;
+    ASSERT_EQ(load(dir.file("bmp"), &b), 0);
+    EXPECT_EQ(0, std::memcmp(b->header, file.data(), 54));
+    EXPECT_EQ(0, std::memcmp(b->pixels, file.data() + 54, 8 * 3 * 3));
+    bitmap_free(b);
+    bitmap_free(nullptr);
+}
+
+struct Rejection {
+    const char *what;
+    std::function<void(BmpHeader &)> header;
+    std::function<void(std::vector<uint8_t> &)> bytes; // applied after the header
+    int result;
+};
+
+void no_edit(std::vector<uint8_t> &) {}
+void no_header(BmpHeader &) {}
+
+// The checks run in file order and only the first failure counts.
+TEST(BitmapLoad, RefusesWithTheFirstFailingCheck) {
+    const Rejection cases[] = {
+        {"first signature byte", [](BmpHeader &h) { h.signature[0] = 'b'; }, no_edit, 2},
+        {"second signature byte", [](BmpHeader &h) { h.signature[1] = 'A'; }, no_edit, 2},
+        {"bad signature, info header never read", [](BmpHeader &h) { h.signature[0] = 'X'; },
+         [](std::vector<uint8_t> &b) { b.resize(14); }, 2},
+        {"reserved 1", [](BmpHeader &h) { h.reserved1 = 1; }, no_edit, 2},
+        {"reserved 2", [](BmpHeader &h) { h.reserved2 = 0x100; }, no_edit, 2},
+        {"two planes", [](BmpHeader &h) { h.planes = 2; }, no_edit, 2},
+        {"32 bits", [](BmpHeader &h) { h.bits_per_pixel = 32; }, no_edit, 2},
+        {"8 bits", [](BmpHeader &h) { h.bits_per_pixel = 8; }, no_edit, 2},
+        {"1 bit", [](BmpHeader &h) { h.bits_per_pixel = 1; }, no_edit, 2},
+        {"bit fields compression", [](BmpHeader &h) { h.compression = 3; }, no_edit, 2},
+        {"width 6", [](BmpHeader &h) { h.width = 6; }, no_edit, 2},
+        {"width 0", [](BmpHeader &h) { h.width = 0; }, no_edit, 3},
+        {"height 0", [](BmpHeader &h) { h.height = 0; }, no_edit, 3},
+        {"13 bytes", no_header, [](std::vector<uint8_t> &b) { b.resize(13); }, 3},
+        {"file header and 39 more", no_header, [](std::vector<uint8_t> &b) { b.resize(53); }, 3},
+        {"one pixel byte short", no_header, [](std::vector<uint8_t> &b) { b.pop_back(); }, 3},
+        {"empty file", no_header, [](std::vector<uint8_t> &b) { b.clear(); }, 3},
+        // A block that even a 64-bit size_t cannot hold cannot be provided.
+        {"block beyond size_t", [](BmpHeader &h) { h.width = 0xFFFFFFFC; h.height = 0xFFFFFFFF; },
+         no_edit, 1},
+    };
+    TempDir dir;
+    const Picture picture = varied_picture(4, 2);
+    for (const Rejection &c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpHeader header;
+        c.header(header);
+        std::vector<uint8_t> bytes = bmp_bytes(picture, header);
+        c.bytes(bytes);
+        write_file(dir.file("bmp"), bytes);
+        bitmap *b = kStale;
+        EXPECT_EQ(load(dir.file("bmp"), &b), c.result);
+        EXPECT_EQ(b, nullptr);
+    }
+}
+
+TEST(BitmapLoad, MissingFileAndFolderAreFileErrors) {
+    TempDir dir;
+    for (const std::string &path : {dir.file("none"), dir.path()}) {
+        SCOPED_TRACE(path);
+        bitmap *b = kStale;
+        EXPECT_EQ(load(path, &b), 3);
+        EXPECT_EQ(b, nullptr);
+    }
+}
+
+// With a 32-bit size_t a top-down file (negative height) describes a block that cannot be
+// addressed; it must be refused, not loaded into a wrapped, smaller block.
+TEST(BitmapLoad, RefusesTopDownFilesWhereSizeTIs32Bits) {
+    if (sizeof(std::size_t) != 4) {
+        GTEST_SKIP() << "only a 32-bit size_t wraps here";
+    }
+    TempDir dir;
+    for (int64_t height : {int64_t{-2}, int64_t{65536}}) {
+        SCOPED_TRACE(height);
+        BmpHeader header;
+        header.height = height;
+        header.width = height < 0 ? 4 : 65536; // 65536 x 65536 x 3 wraps to 0
+        write_bmp(dir.file("bmp"), varied_picture(4, 2), header);
+        bitmap *b = kStale;
+        const int calls = count_allocations([&] { EXPECT_EQ(load(dir.file("bmp"), &b), 1); });
+        EXPECT_EQ(calls, 1); // the record only
+        EXPECT_EQ(b, nullptr);
+    }
+}
+
+TEST(BitmapLoad, EachFailedAllocationGivesOneAndLeavesNothing) {
+    TempDir dir;
+    write_bmp(dir.file("bmp"), varied_picture(4, 2));
+    for (int failing : {0, 1}) { // the record, the pixel block
+        SCOPED_TRACE(failing);
+        AllocationFailure fail(failing);
+        bitmap *b = kStale;
+        EXPECT_EQ(load(dir.file("bmp"), &b), 1);
+        EXPECT_EQ(b, nullptr);
+        EXPECT_EQ(fail.calls(), failing + 1);
+    }
+}
+
+} // namespace
