@@ -100,9 +100,10 @@ TESSORIN_API int bitmap_get_matrices(const bitmap *b, matrix **red, matrix **gre
  * key_r, key_g, key_b (a component above 255 matches nothing) and samples outside the
  * picture get luma 255; no colour produces 255. Every byte of the output is written.
  * 0: *out holds the picture; release it with matrix_free.
- * 1: the output cannot be allocated, or is refused because its width is not a multiple
- *    of 4 (a step of 0 or below), 2 * W does not fit in 32 bits, or its block or row table
- *    would not fit in size_t; an empty output (a step of +inf or NaN) is refused too.
+ * 1: the output cannot be allocated, or is refused because its width or height is not a
+ *    multiple of 4 (a step of 0 saturates the size to 2^32 - 1), 2 * W does not fit in
+ *    32 bits, or its block or row table would not fit in size_t; an empty output (a step
+ *    of +inf or NaN) is refused too.
  *    *out holds null.
  * 2: the bitmap cannot be loaded or split, whatever the cause; *out is untouched. */
 TESSORIN_API int overlay_scale(matrix **out, const char *bitmap_path, uint32_t key_r,

@@ -10,11 +10,12 @@ namespace {
 using tsr::overlay_output_size;
 
 // Allocates the output for W pixels by H rows, refusing sizes that cannot be walked
-// safely: a W that is not a multiple of 4 (as a step of 0 gives) leaves no whole groups,
-// and 2 * W must fit in the 32-bit row width. matrix_alloc refuses empty outputs and
-// blocks or row tables that size_t cannot hold.
+// safely. Every computed size is a multiple of 4 except the saturated 2^32 - 1 of a step
+// of 0, which would leave no whole groups across and billions of rows down; 2 * W must
+// fit in the 32-bit row width. matrix_alloc refuses empty outputs and blocks or row
+// tables that size_t cannot hold.
 int alloc_output(matrix **out, uint32_t width, uint32_t height) noexcept {
-    if (width % 4 != 0 || width > UINT32_MAX / 2) {
+    if (width % 4 != 0 || height % 4 != 0 || width > UINT32_MAX / 2) {
         *out = nullptr;
         return 1;
     }

@@ -1,0 +1,149 @@
+#include "tessorin.h"
+
+#include "support/alloc_failure.h"
+#include "support/bmp_file.h"
+#include "support/temp_dir.h"
+#include "test_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace render_test;
+using namespace tessorin_test;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+struct StepCase {
+    const char *name;
+    float step_y, step_x;
+};
+
+// An 8 x 3 bitmap, and an output slot holding a marker record, so that a result that
+// must leave the slot alone, or must clear it, can be told apart from one that did not.
+class OverlayScaleFailure : public testing::Test {
+  protected:
+    void SetUp() override { write_bmp(path_, keyed_picture(8, 3, kMagenta)); }
+
+    int scale(const std::string &path, float step_y, float step_x) {
+        return overlay_scale(&slot_, path.c_str(), 255, 0, 255, step_y, step_x);
+    }
+
+    // The library's allocations for loading and splitting the bitmap, the output's not
+    // included.
+    int load_and_split_allocations() const {
+        return count_allocations([&] {
+            bitmap *b = nullptr;
+            matrix *planes[3] = {nullptr, nullptr, nullptr};
+            ASSERT_EQ(bitmap_load(path_.c_str(), &b), 0);
+            ASSERT_EQ(bitmap_get_matrices(b, &planes[0], &planes[1], &planes[2]), 0);
+            for (matrix *m : planes) {
+                matrix_free(m);
+            }
+            bitmap_free(b);
+        });
+    }
+
+    void expect_refused(const StepCase &c) {
+        SCOPED_TRACE(c.name);
+        slot_ = marker();
+        AllocationFailure none(-1);
+        EXPECT_EQ(scale(path_, c.step_y, c.step_x), 1);
+        EXPECT_EQ(slot_, nullptr);
+        EXPECT_EQ(none.calls(), load_and_split_allocations()) << "the output was allocated";
+    }
+
+    matrix *marker() { return &marker_; }
+
+    TempDir dir_;
+    const std::string path_ = dir_.file("bmp");
+    matrix *slot_ = nullptr;
+
+  private:
+    matrix marker_{};
+};
+
+TEST_F(OverlayScaleFailure, RefusesOutputsThatCannotBeWalkedWithoutAllocatingThem) {
+    const StepCase table[] = {
+        {"step_x 0: W is 2^32 - 1, not a multiple of 4", 1.0f, 0.0f},
+        {"step_y 0: H is 2^32 - 1, not a multiple of 4", 0.0f, 1.0f},
+        {"step_x 1e-9: W saturates to 2^32 - 1", 1.0f, 1e-9f},
+        {"negative step_x: W wraps to 2^32 - 8, and 2 * W does not fit", 1.0f, -1.0f},
+        {"step_x -0: W is 2^31 and 2 * W does not fit", 1.0f, -0.0f},
+        {"tiny step_x: W is 2^31 and 2 * W does not fit", 1.0f, std::ldexp(1.0f, -28)},
+        {"step_x +inf: no columns", 1.0f, kInf},
+        {"step_x NaN: no columns", 1.0f, kNaN},
+        {"step_y +inf: no rows", kInf, 1.0f},
+        {"step_y NaN: no rows", kNaN, 1.0f},
+        {"negative step_y rounding up to -0: no rows", -1.0f, 1.0f},
+    };
+    for (const StepCase &c : table) {
+        expect_refused(c);
+    }
+}
+
+// With a 64-bit size_t these outputs can be represented, and allocating them is left to
+// the allocator; with a 32-bit one their blocks would wrap.
+TEST_F(OverlayScaleFailure, RefusesBlocksThatA32BitSizeCannotHold) {
+    if (sizeof(std::size_t) != 4) {
+        GTEST_SKIP() << "only a 32-bit size_t cannot hold these blocks";
+    }
+    const StepCase table[] = {
+        {"W 2^30 (2^31 bytes a row) by 4 rows", 1.0f, std::ldexp(1.0f, -27)},
+        {"negative step_y: H is 2^32 - 8 rows of 16 bytes", -1.0f / 3.0f, 1.0f},
+    };
+    for (const StepCase &c : table) {
+        expect_refused(c);
+    }
+}
+
+TEST_F(OverlayScaleFailure, UnusableBitmapGivesTwoAndLeavesTheSlotAlone) {
+    std::vector<uint8_t> cut = bmp_bytes(keyed_picture(8, 3, kMagenta));
+    cut.pop_back();
+    write_file(dir_.file("cut"), cut);
+    BmpHeader sixteen_bits;
+    sixteen_bits.bits_per_pixel = 16;
+    write_bmp(dir_.file("16bit"), keyed_picture(8, 3, kMagenta), sixteen_bits);
+
+    for (const char *name : {"missing", "cut", "16bit"}) {
+        SCOPED_TRACE(name);
+        slot_ = marker();
+        EXPECT_EQ(scale(dir_.file(name), 1.0f, 1.0f), 2);
+        EXPECT_EQ(slot_, marker());
+    }
+}
+
+// Loading and splitting failures give 2 and leave the slot alone; output failures give 1
+// and leave null. Nothing is allocated after the failing call, and the sanitizer run
+// reports anything left unreleased.
+TEST_F(OverlayScaleFailure, EachFailedAllocationGivesItsResult) {
+    const int load_and_split = load_and_split_allocations();
+    const int all = count_allocations([&] {
+        ASSERT_EQ(scale(path_, 1.0f, 1.0f), 0);
+        matrix_free(slot_);
+    });
+    ASSERT_GT(all, load_and_split) << "the output is allocated after the planes";
+    for (int failing = 0; failing < all; ++failing) {
+        SCOPED_TRACE(testing::Message() << "allocation " << failing << " of " << all);
+        slot_ = marker();
+        AllocationFailure fail(failing);
+        if (failing < load_and_split) {
+            EXPECT_EQ(scale(path_, 1.0f, 1.0f), 2);
+            EXPECT_EQ(slot_, marker());
+        } else {
+            EXPECT_EQ(scale(path_, 1.0f, 1.0f), 1);
+            EXPECT_EQ(slot_, nullptr);
+        }
+        EXPECT_EQ(fail.calls(), failing + 1);
+    }
+}
+
+} // namespace
