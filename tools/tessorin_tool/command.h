@@ -1,0 +1,31 @@
+// A command of the tool: its name, its help text, the shape of its command line and the
+// function that runs it. Each command lives in its own file and defines one of these.
+#ifndef TESSORIN_TOOL_COMMAND_H
+#define TESSORIN_TOOL_COMMAND_H
+
+#include "command_line.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tessorin_tool {
+
+struct Command {
+    std::string name;
+    std::string synopsis;             // "render DIR --target WxH ..."
+    std::string description;          // what it does, for --help
+    std::size_t positional_count;     // the exact number of positional arguments
+    std::vector<std::string> options; // the options it knows, each taking a value
+    int (*run)(const Arguments &);    // the exit status; throws ToolError on bad input
+};
+
+const Command &render_command();
+const Command &preview_command();
+const Command &info_command();
+const Command &import_command();
+const Command &sample_command();
+
+} // namespace tessorin_tool
+
+#endif

@@ -1,0 +1,127 @@
+#include "command_line.h"
+
+#include "tool_error.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace tessorin_tool {
+
+namespace {
+
+bool is_option(const std::string &word) { return word.size() > 2 && word.starts_with("--"); }
+
+// Splits "--name=value" into name and value; "--name" alone has no value yet.
+std::pair<std::string, std::optional<std::string>> split_option(const std::string &word) {
+    const auto equals = word.find('=');
+    if (equals == std::string::npos) {
+        return {word, std::nullopt};
+    }
+    return {word.substr(0, equals), word.substr(equals + 1)};
+}
+
+UsageError bad_value(const std::string &option, const std::string &text,
+                     const std::string &expected) {
+    return UsageError(option + " \"" + text + "\": expected " + expected);
+}
+
+// The whole of `text` as a number of type T, or nothing.
+template <typename T> std::optional<T> whole_number(std::string_view text, int base = 10) {
+    T value{};
+    const char *end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, base);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Two unsigned numbers joined by `separator`.
+std::optional<std::pair<uint32_t, uint32_t>> number_pair(const std::string &text, char separator) {
+    const auto at = text.find(separator);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto first = whole_number<uint32_t>(std::string_view(text).substr(0, at));
+    const auto second = whole_number<uint32_t>(std::string_view(text).substr(at + 1));
+    if (!first || !second) {
+        return std::nullopt;
+    }
+    return std::pair{*first, *second};
+}
+
+} // namespace
+
+std::optional<std::string> Arguments::option(const std::string &name) const {
+    const auto found = options.find(name);
+    return found == options.end() ? std::nullopt : std::optional(found->second);
+}
+
+Arguments parse_arguments(const std::vector<std::string> &words,
+                          const std::vector<std::string> &known) {
+    Arguments arguments;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string &word = words[i];
+        if (word == "--help" || word == "-h") {
+            arguments.help = true;
+            continue;
+        }
+        if (!is_option(word)) {
+            arguments.positional.push_back(word);
+            continue;
+        }
+        auto [name, value] = split_option(word);
+        if (std::find(known.begin(), known.end(), name) == known.end()) {
+            throw UsageError("unknown option " + name);
+        }
+        if (!value) {
+            if (i + 1 == words.size()) {
+                throw UsageError(name + " needs a value");
+            }
+            value = words[++i];
+        }
+        if (!arguments.options.emplace(name, *value).second) {
+            throw UsageError(name + " is given twice");
+        }
+    }
+    return arguments;
+}
+
+Size parse_size(const std::string &option, const std::string &text) {
+    const auto pair = number_pair(text, 'x');
+    if (!pair || pair->first == 0 || pair->second == 0 || pair->first > kMaxSide ||
+        pair->second > kMaxSide) {
+        throw bad_value(option, text, "WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxSide));
+    }
+    return {pair->first, pair->second};
+}
+
+Point parse_point(const std::string &option, const std::string &text) {
+    const auto pair = number_pair(text, ',');
+    if (!pair) {
+        throw bad_value(option, text, "Y,X, two unsigned 32-bit numbers");
+    }
+    return {pair->first, pair->second};
+}
+
+int32_t parse_int32(const std::string &option, const std::string &text) {
+    const auto number = whole_number<int32_t>(text);
+    if (!number) {
+        throw bad_value(option, text, "a signed 32-bit number");
+    }
+    return *number;
+}
+
+Rgb parse_colour(const std::string &option, const std::string &text) {
+    const auto number =
+        text.size() == 6 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos
+            ? whole_number<uint32_t>(text, 16)
+            : std::nullopt;
+    if (!number) {
+        throw bad_value(option, text, "RRGGBB, six hexadecimal digits");
+    }
+    return {static_cast<uint8_t>(*number >> 16), static_cast<uint8_t>(*number >> 8),
+            static_cast<uint8_t>(*number)};
+}
+
+} // namespace tessorin_tool

@@ -1,0 +1,48 @@
+// preview: an overlay file as a PNG that anyone can open, transparent where the overlay
+// lets the picture beneath show through.
+#include "command.h"
+#include "overlay_reader.h"
+#include "png_io.h"
+#include "tool_error.h"
+#include "uyvy_to_rgba.h"
+
+#include <iostream>
+
+namespace tessorin_tool {
+
+namespace {
+
+int run_preview(const Arguments &arguments) {
+    const std::string &png_path = arguments.positional[1];
+    const OverlayFile overlay = open_overlay(arguments.positional[0]);
+    check_overlay(overlay);
+    if (overlay.width() == 0 || overlay.height() == 0) {
+        throw file_error(overlay.path, "the overlay holds no pixels");
+    }
+    if (overlay.width() % 2 != 0) {
+        throw file_error(overlay.path, "odd width " + std::to_string(overlay.width()) +
+                                           ": UYVY holds pixels in pairs");
+    }
+    const std::vector<uint8_t> payload = read_payload(overlay);
+    write_png(png_path, uyvy_to_rgba(payload, overlay.width(), overlay.height()));
+    std::cout << "wrote " << png_path << " (" << overlay.width() << " x " << overlay.height()
+              << " pixels, " << transparent_pixels(payload) << " transparent)\n";
+    return 0;
+}
+
+} // namespace
+
+const Command &preview_command() {
+    static const Command command{
+        "preview",
+        "preview OVERLAY PNG",
+        "Reads the overlay file OVERLAY, checks its header and length, converts its UYVY\n"
+        "pixels back to RGB and writes them as the RGBA picture PNG. Pixels of the\n"
+        "transparent luma 255 (keyed, or outside the picture) get alpha 0.\n",
+        2,
+        {},
+        run_preview};
+    return command;
+}
+
+} // namespace tessorin_tool
