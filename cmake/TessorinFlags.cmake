@@ -3,6 +3,10 @@
 # operation for C++ even in a strict -std= mode, and MIPS has fused multiply-add.
 add_compile_options(-Wall -Wextra -Werror -ffp-contract=off)
 
+# 64-bit file offsets and inode numbers on 32-bit targets too: without them stat, lstat and
+# readdir fail with EOVERFLOW on file systems with large inode numbers or directory offsets.
+add_compile_definitions(_FILE_OFFSET_BITS=64)
+
 if(TESSORIN_SANITIZER STREQUAL "address")
   set(_tessorin_sanitize -fsanitize=address,undefined,float-cast-overflow
                          -fno-sanitize-recover=all -fno-omit-frame-pointer)

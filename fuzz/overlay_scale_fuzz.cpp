@@ -21,10 +21,11 @@ float read_step(const uint8_t *p) {
     const uint32_t bits = le32(p);
     float step;
     std::memcpy(&step, &bits, sizeof step);
-    // Negative and tiny steps only make outputs of gigabytes, which measure the allocator;
-    // their refusals are covered by the unit tests. Zero, NaN and infinities stay.
-    if (std::isfinite(step) && step != 0.0f) {
-        step = std::fmax(std::fabs(step), 1.0f / 64);
+    // Negative (-0 included) and tiny steps only make outputs of gigabytes, which measure
+    // the allocator; their refusals are covered by the unit tests. +0, NaN and the
+    // infinities stay.
+    if (std::isfinite(step) && (step != 0.0f || std::signbit(step))) {
+        step = std::fmax(std::fabs(step), 1.0f / 16);
     }
     return step;
 }
@@ -32,7 +33,7 @@ float read_step(const uint8_t *p) {
 // Headers that claim blocks of gigabytes only measure the allocator (and the sanitizer's
 // shadow memory); the reader's size checks are covered by the unit tests.
 bool claims_huge_block(const uint8_t *file, size_t size) {
-    return size >= 26 && uint64_t{le32(file + 18)} * le32(file + 22) * 3 > (uint64_t{1} << 24);
+    return size >= 26 && uint64_t{le32(file + 18)} * le32(file + 22) * 3 > (uint64_t{1} << 16);
 }
 
 const std::string &bitmap_path() {

@@ -1,6 +1,8 @@
 #include "support/temp_dir.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -31,15 +33,22 @@ TempDir::~TempDir() {
 std::string TempDir::file(const std::string &name) const { return path_ + "/" + name; }
 
 std::vector<std::string> TempDir::entries() const {
+    DIR *d = opendir(path_.c_str());
+    if (d == nullptr) {
+        throw std::runtime_error("cannot list " + path_);
+    }
     std::vector<std::string> names;
-    if (DIR *d = opendir(path_.c_str())) {
-        while (dirent *e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
+    errno = 0;
+    while (dirent *e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
         }
-        closedir(d);
+    }
+    const int error = errno;
+    closedir(d);
+    if (error != 0) {
+        throw std::runtime_error("cannot list " + path_ + ": " + std::strerror(error));
     }
     std::sort(names.begin(), names.end());
     return names;

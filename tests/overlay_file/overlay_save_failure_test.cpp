@@ -1,0 +1,133 @@
+// overlay_save's failures: result 2, and nothing of the attempt left behind.
+#include "tessorin.h"
+
+#include "overlay_file/pattern_matrix.h"
+#include "support/call_failure.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using tessorin_test::Call;
+using tessorin_test::CallFailure;
+using tessorin_test::PatternMatrix;
+using tessorin_test::read_file;
+using tessorin_test::TempDir;
+
+TEST(OverlaySave, MissingFolderGivesTwoAndCreatesNothing) {
+    TempDir dir;
+    const PatternMatrix picture(2, 16);
+    EXPECT_EQ(overlay_save(picture.get(), dir.file("missing/720x576_800x600").c_str()), 2);
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+// /dev/full takes every write into the stream's buffer and refuses it only when the buffer
+// is pushed out, so the failure shows at the flush or the close.
+TEST(OverlaySave, FullDeviceGivesTwo) {
+    if (access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const PatternMatrix picture(2, 16);
+    EXPECT_EQ(overlay_save(picture.get(), "/dev/full"), 2);
+}
+
+// Runs `failing_save` (which must give 2) with nothing under the name and, unless
+// `with_nothing` is false, over an older regular file, and checks that the folder is left as
+// it was: no temporary file, and the older file with its bytes and permission bits.
+void expect_failed_save_changes_nothing(const std::function<int(const char *name)> &failing_save,
+                                        bool with_nothing = true) {
+    for (const bool replacing : {false, true}) {
+        if (!replacing && !with_nothing) {
+            continue;
+        }
+        SCOPED_TRACE(replacing ? "over an older file" : "with nothing under the name");
+        TempDir dir;
+        const std::string name = dir.file("720x576_800x600");
+        const std::vector<uint8_t> older = {'o', 'l', 'd'};
+        if (replacing) {
+            tessorin_test::write_file(name, older);
+            ASSERT_EQ(chmod(name.c_str(), 0604), 0);
+        }
+        const std::vector<std::string> before = dir.entries();
+
+        EXPECT_EQ(failing_save(name.c_str()), 2);
+
+        EXPECT_EQ(dir.entries(), before);
+        if (replacing) {
+            EXPECT_EQ(read_file(name), older);
+            struct stat status {};
+            ASSERT_EQ(stat(name.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, 0604u);
+        }
+    }
+}
+
+struct Fault {
+    const char *what;
+    Call call;
+    int error;
+    int first; // the first failing call, counted from 0
+    int count;
+    bool with_nothing; // false: the call is made only when an older file is replaced
+};
+
+void PrintTo(const Fault &f, std::ostream *out) { *out << f.what; }
+
+class OverlaySaveFault : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(OverlaySaveFault, GivesTwoAndLeavesTheFolderAsItWas) {
+    const Fault &f = GetParam();
+    const PatternMatrix picture(2, 16);
+    expect_failed_save_changes_nothing(
+        [&](const char *name) {
+            const CallFailure failure(f.call, f.error, f.first, f.count);
+            const int result = overlay_save(picture.get(), name);
+            EXPECT_GT(failure.calls(), f.first) << "the failing call was never made";
+            return result;
+        },
+        f.with_nothing);
+}
+
+constexpr int kEvery = CallFailure::kEvery;
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, OverlaySaveFault,
+    ::testing::Values(Fault{"temporary file cannot be created", Call::openat, ENOSPC, 0, kEvery, true},
+                      Fault{"every temporary name taken", Call::openat, EEXIST, 0, kEvery, true},
+                      Fault{"permission bits cannot be copied", Call::fchmod, EPERM, 0, 1, false},
+                      Fault{"header not written", Call::fwrite, EIO, 0, 1, true},
+                      Fault{"picture not written", Call::fwrite, EIO, 1, 1, true},
+                      Fault{"buffer not flushed", Call::fflush, ENOSPC, 0, 1, true},
+                      Fault{"file not synced", Call::fsync, EIO, 0, 1, true},
+                      Fault{"file not renamed", Call::renameat, EIO, 0, 1, true}));
+
+// An empty picture leaves nothing to write as the payload, which never counts as written.
+TEST(OverlaySave, EmptyPictureGivesTwoAndLeavesTheFolderAsItWas) {
+    uint8_t byte = 0;
+    uint8_t *rows[] = {&byte};
+    const matrix empty{0, 1, rows};
+    expect_failed_save_changes_nothing([&](const char *name) { return overlay_save(&empty, name); });
+}
+
+// The temporary file is created under a fresh random name; a name that is taken is no
+// failure, only a reason to draw another.
+TEST(OverlaySave, DrawsAnotherTemporaryNameWhenOneIsTaken) {
+    TempDir dir;
+    const std::string name = dir.file("720x576_800x600");
+    const PatternMatrix picture(2, 16);
+    {
+        const CallFailure taken(Call::openat, EEXIST, 0, 3);
+        ASSERT_EQ(overlay_save(picture.get(), name.c_str()), 0);
+        EXPECT_EQ(taken.calls(), 4);
+    }
+    EXPECT_TRUE(tessorin_test::holds_overlay_of(name, picture));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"720x576_800x600"});
+}
+
+} // namespace

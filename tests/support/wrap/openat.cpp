@@ -1,0 +1,42 @@
+// WRAP openat: a failing call creates nothing. With 64-bit file offsets the C library's
+// headers turn the library's openat into openat64, so both are hooked.
+#include "support/call_failure.h"
+
+#include <cstdarg>
+#include <fcntl.h>
+#include <sys/types.h>
+
+extern "C" int __real_openat(int folder, const char *name, int flags, ...);
+extern "C" int __real_openat64(int folder, const char *name, int flags, ...);
+
+namespace {
+
+using RealOpenat = int (*)(int, const char *, int, ...);
+
+int hooked_openat(RealOpenat real, int folder, const char *name, int flags, va_list args) {
+    // The mode argument exists only for calls that may create a file.
+    const bool takes_mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    const mode_t mode = takes_mode ? va_arg(args, mode_t) : 0;
+    if (tessorin_test::call_fails(tessorin_test::Call::openat)) {
+        return -1;
+    }
+    return real(folder, name, flags, mode);
+}
+
+} // namespace
+
+extern "C" int __wrap_openat(int folder, const char *name, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const int fd = hooked_openat(__real_openat, folder, name, flags, args);
+    va_end(args);
+    return fd;
+}
+
+extern "C" int __wrap_openat64(int folder, const char *name, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const int fd = hooked_openat(__real_openat64, folder, name, flags, args);
+    va_end(args);
+    return fd;
+}
