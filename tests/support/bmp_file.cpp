@@ -45,8 +45,8 @@ std::vector<uint8_t> bmp_bytes(const Picture &picture, const BmpHeader &h) {
     put16(out, 8, h.reserved2);
     put32(out, 10, h.data_offset);
     put32(out, 14, h.info_size);
-    put32(out, 18, static_cast<uint32_t>(h.width < 0 ? picture.width : h.width));
-    put32(out, 22, static_cast<uint32_t>(h.height < 0 ? picture.height : h.height));
+    put32(out, 18, static_cast<uint32_t>(h.width.value_or(picture.width)));
+    put32(out, 22, static_cast<uint32_t>(h.height.value_or(picture.height)));
     put16(out, 26, h.planes);
     put16(out, 28, h.bits_per_pixel);
     put32(out, 30, h.compression);

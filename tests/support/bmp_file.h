@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,8 @@ struct BmpHeader {
     uint16_t reserved2 = 0;
     uint32_t data_offset = 54;
     uint32_t info_size = 40;
-    int64_t width = -1;         // -1: the picture's width
-    int64_t height = -1;        // -1: the picture's height
+    std::optional<int64_t> width;  // unset: the picture's width; negative: two's complement
+    std::optional<int64_t> height; // unset: the picture's height (a top-down file is negative)
     uint16_t planes = 1;
     uint16_t bits_per_pixel = 24;
     uint32_t compression = 0;

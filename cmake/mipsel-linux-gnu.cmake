@@ -1,0 +1,34 @@
+# Cross build for the device, 32-bit MIPS little-endian Linux, with Debian's cross
+# toolchain (g++-mipsel-linux-gnu) and user-mode emulator (qemu-user):
+#
+#   cmake -S . -B build/mips -DCMAKE_TOOLCHAIN_FILE=cmake/mipsel-linux-gnu.cmake \
+#         -DTESSORIN_BUILD_TOOLS=OFF
+#
+# The test executables run through the emulator, so CTest runs the same suite on the
+# target.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR mips) # as uname -m reports it on the device
+
+set(CMAKE_C_COMPILER mipsel-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER mipsel-linux-gnu-g++)
+
+# The target's C library and its headers live here. Debian's
+# cross compilers already look there by themselves (they are built with the sysroot "/"
+# and a target directory of their own), so this is not passed as --sysroot: that would
+# move every path in the C library's linker scripts under it a second time.
+set(TESSORIN_TARGET_ROOT /usr/mipsel-linux-gnu)
+
+# Packages and libraries for the target are looked for under the target root only (and
+# under any root given with -DCMAKE_FIND_ROOT_PATH, such as a staged install prefix);
+# programs such as the emulator and pkg-config are the build machine's.
+list(APPEND CMAKE_FIND_ROOT_PATH ${TESSORIN_TARGET_ROOT})
+list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Target programs run through the emulator, which resolves the dynamic loader and the
+# target's libraries under the target root; the test executables find the project's own
+# shared libraries through their build-tree RUNPATH, which the emulator leaves alone.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-mipsel -L ${TESSORIN_TARGET_ROOT})

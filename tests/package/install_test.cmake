@@ -1,0 +1,121 @@
+# Installs the build into a temporary prefix and builds and runs a C consumer against it:
+# cmake -DSETTINGS=<install_test_settings.cmake> -DSTEP=<step> -P install_test.cmake
+#
+#   install       cmake --install into the prefix; the files are there, the stand-in
+#                 libmardel.so only when asked for, and the library carries no RUNPATH
+#   pkg_config    the consumer compiled and linked with the flags of tessorin.pc
+#   find_package  the consumer built by a CMake project through find_package(tessorin)
+cmake_minimum_required(VERSION 3.25)
+include(${SETTINGS})
+
+set(prefix ${WORK_DIR}/prefix)
+set(libdir ${prefix}/${LIBDIR})
+
+# Runs a command, echoing it; fails the test when it fails.
+function(run)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT" "")
+  list(JOIN arg_UNPARSED_ARGUMENTS " " shown)
+  message("$ ${shown}")
+  execute_process(COMMAND ${arg_UNPARSED_ARGUMENTS} RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  message("${out}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${shown}")
+  endif()
+  if(arg_OUTPUT)
+    set(${arg_OUTPUT} "${out}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(expect_files)
+  foreach(file IN LISTS ARGN)
+    if(NOT EXISTS ${file})
+      message(FATAL_ERROR "not installed: ${file}")
+    endif()
+  endforeach()
+endfunction()
+
+# Runs the consumer as the device would: through the emulator on a cross build, finding
+# both libraries in the installed tree.
+function(run_consumer program)
+  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libdir} ${EMULATOR} ${program} OUTPUT out)
+  if(NOT out MATCHES "consumer: ok")
+    message(FATAL_ERROR "the consumer did not report success")
+  endif()
+endfunction()
+
+separate_arguments(consumer_flags UNIX_COMMAND "${CONSUMER_FLAGS}")
+
+if(STEP STREQUAL "install")
+  file(REMOVE_RECURSE ${WORK_DIR})
+  run(${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix})
+  expect_files(${prefix}/${INCLUDEDIR}/tessorin.h
+               ${libdir}/libtessorin.so
+               ${libdir}/pkgconfig/tessorin.pc
+               ${libdir}/cmake/tessorin/tessorin-config.cmake
+               ${libdir}/cmake/tessorin/tessorin-config-version.cmake)
+  if(INSTALL_PLATFORM_STANDIN AND NOT EXISTS ${libdir}/libmardel.so)
+    message(FATAL_ERROR "TESSORIN_INSTALL_PLATFORM_STANDIN is on, but libmardel.so is missing")
+  elseif(NOT INSTALL_PLATFORM_STANDIN AND EXISTS ${libdir}/libmardel.so)
+    message(FATAL_ERROR "the stand-in libmardel.so was installed without being asked for")
+  endif()
+  run(${READELF} -d -W ${libdir}/libtessorin.so OUTPUT dynamic)
+  if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[libtessorin\\.so\\]")
+    message(FATAL_ERROR "the installed library's SONAME is not libtessorin.so")
+  endif()
+  if(dynamic MATCHES "\\((RPATH|RUNPATH)\\)")
+    message(FATAL_ERROR "the installed library carries a search path of the build tree")
+  endif()
+  # The consumers need the stand-in; it is asked for as a component.
+  run(${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix} --component platform_standin)
+  expect_files(${libdir}/libmardel.so)
+
+elseif(STEP STREQUAL "pkg_config")
+  if(NOT PKG_CONFIG)
+    message("SKIPPED: pkg-config was not found")
+    return()
+  endif()
+  # Only the installed tree is searched.
+  set(ENV{PKG_CONFIG_LIBDIR} ${libdir}/pkgconfig)
+  unset(ENV{PKG_CONFIG_PATH})
+  unset(ENV{PKG_CONFIG_SYSROOT_DIR})
+  run(${PKG_CONFIG} --modversion tessorin OUTPUT version)
+  string(STRIP "${version}" version)
+  if(NOT version STREQUAL VERSION)
+    message(FATAL_ERROR "tessorin.pc says version ${version}, the project ${VERSION}")
+  endif()
+  run(${PKG_CONFIG} --cflags tessorin OUTPUT cflags)
+  run(${PKG_CONFIG} --libs tessorin OUTPUT libs)
+  separate_arguments(cflags UNIX_COMMAND "${cflags}")
+  separate_arguments(libs UNIX_COMMAND "${libs}")
+  set(program ${WORK_DIR}/pkg_config_consumer)
+  run(${C_COMPILER} -std=c99 -pedantic -Wall -Wextra -Werror ${consumer_flags} ${cflags}
+      ${CONSUMER_SOURCE_DIR}/main.c -o ${program} ${libs})
+  run_consumer(${program})
+
+elseif(STEP STREQUAL "find_package")
+  set(build ${WORK_DIR}/find_package_consumer)
+  file(REMOVE_RECURSE ${build})
+  # Without a build RUNPATH, which the linker would also search for libmardel.so, as for a
+  # program made for the device: the package alone has to lead the linker to it.
+  set(configure -S ${CONSUMER_SOURCE_DIR} -B ${build} -G ${GENERATOR}
+                -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} -DCMAKE_BUILD_TYPE=Release
+                -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_SKIP_BUILD_RPATH=ON
+                "-DCMAKE_C_FLAGS=${CONSUMER_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_FLAGS}")
+  if(TOOLCHAIN_FILE)
+    # A cross build finds packages only under its find roots: the prefix is made one.
+    list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -DCMAKE_FIND_ROOT_PATH=${prefix})
+  else()
+    list(APPEND configure -DCMAKE_C_COMPILER=${C_COMPILER})
+  endif()
+  run(${CMAKE_COMMAND} ${configure})
+  file(STRINGS ${build}/CMakeCache.txt found REGEX "^tessorin_DIR:")
+  if(NOT found STREQUAL "tessorin_DIR:PATH=${libdir}/cmake/tessorin")
+    message(FATAL_ERROR "find_package found another tessorin: ${found}")
+  endif()
+  run(${CMAKE_COMMAND} --build ${build})
+  run_consumer(${build}/consumer)
+
+else()
+  message(FATAL_ERROR "unknown STEP \"${STEP}\"")
+endif()
