@@ -6,6 +6,7 @@
 # at work, and writes PNG previews of both overlay files under out/demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
 
 build=build/demo
 out=out/demo
@@ -26,21 +27,6 @@ run() {
     "$tool" "$@" 2>&1
 }
 
-install_missing() {
-    local missing=()
-    for package in cmake make g++ libpng-dev pkg-config; do
-        dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-    done
-    ((${#missing[@]} == 0)) && return
-    if [[ $(id -u) -ne 0 ]]; then
-        echo "demo: missing packages: ${missing[*]}; install them or run this script as root" >&2
-        exit 1
-    fi
-    section "Installing ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
-}
 
 build_tool() {
     section "Building libtessorin and tessorin-tool into $build"
@@ -54,7 +40,7 @@ build_tool() {
     echo "built $build/src/libtessorin.so and $tool"
 }
 
-install_missing
+install_missing demo.sh cmake make g++ libpng-dev pkg-config
 build_tool
 rm -rf "$out"
 mkdir -p "$out"

@@ -12,6 +12,7 @@
 # Build folders are reused, so a second run builds only what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
 
 jobs=$(nproc)
 packages=(cmake make g++ libgtest-dev libgmock-dev googletest libpng-dev pkg-config binutils
@@ -23,22 +24,6 @@ banner() {
     printf '\n==== %s\n\n' "$*"
 }
 
-install_missing() {
-    local missing=() package
-    for package in "${packages[@]}"; do
-        if [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) != installed ]]; then
-            missing+=("$package")
-        fi
-    done
-    ((${#missing[@]} == 0)) && return
-    if [[ $(id -u) -ne 0 ]]; then
-        echo "test.sh: missing packages: ${missing[*]}; install them or run this script as root" >&2
-        exit 1
-    fi
-    banner "Installing ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
 
 # run_suite NAME TITLE [--env NAME=VALUE]... [CMAKE_ARGUMENT]...
 # Configures, builds and runs the whole suite in build/test-NAME, with the environment
@@ -115,7 +100,7 @@ current=setup
 wrapper=()
 trap summary EXIT
 
-install_missing
+install_missing test.sh "${packages[@]}"
 current=
 
 run_suite host "plain build"
