@@ -62,7 +62,8 @@ typedef struct __attribute__((packed)) bitmap {
  * 1: no matrix: an allocation failed, or the request is refused because its block would be
  *    empty (0 rows or 0 bytes per row) or its block or row table would not fit in size_t.
  *    *slot holds null and nothing stays allocated. */
-TESSORIN_API int matrix_alloc(matrix **slot, uint32_t rows, uint32_t bytes_per_row) TESSORIN_NOEXCEPT;
+TESSORIN_API int matrix_alloc(matrix **slot, uint32_t rows,
+                              uint32_t bytes_per_row) TESSORIN_NOEXCEPT;
 
 /* Releases the block, the row table and the record of `m`; null does nothing. */
 TESSORIN_API void matrix_free(matrix *m) TESSORIN_NOEXCEPT;
@@ -98,7 +99,9 @@ TESSORIN_API int bitmap_get_matrices(const bitmap *b, matrix **red, matrix **gre
  * quotient of source size and step, rounded up; it holds 2 * W bytes per row in groups of
  * four pixels Cb Y0 Cr Y1 Cb Y2 Cr Y3. Samples whose red, green and blue equal
  * key_r, key_g, key_b (a component above 255 matches nothing) and samples outside the
- * picture get luma 255; no colour produces 255. Every byte of the output is written.
+ * picture get luma 255; no colour produces 255. An outside sample's pair keeps the chroma
+ * that its position last had from an inside sample, neutral (byte 128) before any. Every
+ * byte of the output is written.
  * 0: *out holds the picture; release it with matrix_free.
  * 1: the output cannot be allocated, or is refused because its width or height is not a
  *    multiple of 4 (a step of 0 saturates the size to 2^32 - 1), 2 * W does not fit in

@@ -21,8 +21,12 @@ inline uint32_t le32(const uint8_t *p) noexcept {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-inline uint32_t bitmap_width(const bitmap *b) noexcept { return le32(b->header + 18); }
-inline uint32_t bitmap_height(const bitmap *b) noexcept { return le32(b->header + 22); }
+inline uint32_t bitmap_width(const bitmap *b) noexcept {
+    return le32(b->header + 18);
+}
+inline uint32_t bitmap_height(const bitmap *b) noexcept {
+    return le32(b->header + 22);
+}
 
 // The pixel block holds width * height * 3 bytes; false when size_t cannot represent that.
 inline bool bitmap_block_size(uint32_t width, uint32_t height, std::size_t *size) noexcept {

@@ -46,8 +46,7 @@ bool file_header_accepted(const uint8_t *h) noexcept {
 }
 
 bool info_header_accepted(const uint8_t *h) noexcept {
-    return le16(h + 26) == 1 && le16(h + 28) == 24 && le32(h + 30) == 0 &&
-           (le32(h + 18) & 3u) == 0;
+    return le16(h + 26) == 1 && le16(h + 28) == 24 && le32(h + 30) == 0 && (le32(h + 18) & 3u) == 0;
 }
 
 Result read_bitmap(const char *path, bitmap *b) noexcept {
@@ -65,8 +64,7 @@ Result read_bitmap(const char *path, bitmap *b) noexcept {
         return kNotAccepted;
     }
     std::size_t block_bytes = 0;
-    if (!tsr::bitmap_block_size(tsr::bitmap_width(b), tsr::bitmap_height(b),
-                                     &block_bytes)) {
+    if (!tsr::bitmap_block_size(tsr::bitmap_width(b), tsr::bitmap_height(b), &block_bytes)) {
         return kNoMemory;
     }
     // An empty block is never read in full; refusing it here avoids asking for 0 bytes.

@@ -34,8 +34,7 @@ extern "C" int overlay_save(const matrix *m, const char *path) noexcept {
     if (!tsr::checked_multiply(m->width, m->height, &payload_bytes)) {
         return kFileError;
     }
-    const tsr::OverlayContents contents{header, sizeof header, m->row_table[0],
-                                             payload_bytes};
+    const tsr::OverlayContents contents{header, sizeof header, m->row_table[0], payload_bytes};
 
     // A file cut short must never stand under the name, since the name alone marks a
     // finished overlay: a regular file, or none, is replaced whole.

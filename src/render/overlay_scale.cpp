@@ -24,9 +24,8 @@ int alloc_output(matrix **out, uint32_t width, uint32_t height) noexcept {
 
 } // namespace
 
-extern "C" int overlay_scale(matrix **out, const char *bitmap_path, uint32_t key_r,
-                             uint32_t key_g, uint32_t key_b, float step_y,
-                             float step_x) noexcept {
+extern "C" int overlay_scale(matrix **out, const char *bitmap_path, uint32_t key_r, uint32_t key_g,
+                             uint32_t key_b, float step_y, float step_x) noexcept {
     bitmap *source = nullptr;
     matrix *red = nullptr;
     matrix *green = nullptr;
@@ -38,8 +37,7 @@ extern "C" int overlay_scale(matrix **out, const char *bitmap_path, uint32_t key
         const uint32_t height = overlay_output_size(red->height, step_y);
         result = alloc_output(out, width, height);
         if (result == 0) {
-            tsr::overlay_walk({red, green, blue}, {key_r, key_g, key_b}, step_y, step_x,
-                                   *out);
+            tsr::overlay_walk({red, green, blue}, {key_r, key_g, key_b}, step_y, step_x, *out);
         }
     }
     matrix_free(red);

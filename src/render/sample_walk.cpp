@@ -23,8 +23,7 @@ void walk_inside_row(const Planes &planes, uint32_t source_row, ColourKey key, f
         for (unsigned position = 0; position < 4; ++position) {
             const uint32_t c = saturate_to_u32(x);
             if (c < w) {
-                overlay_convert_sample(g, position, red[c], green[c], blue[c], key.r, key.g,
-                                       key.b);
+                overlay_convert_sample(g, position, red[c], green[c], blue[c], key.r, key.g, key.b);
             } else {
                 overlay_mark_outside(g, position);
             }

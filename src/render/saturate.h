@@ -15,8 +15,7 @@
 
 namespace tsr {
 
-template <typename Float>
-constexpr uint32_t saturate_to_u32(Float v) noexcept {
+template <typename Float> constexpr uint32_t saturate_to_u32(Float v) noexcept {
     static_assert(std::is_floating_point_v<Float>);
     constexpr Float two_pow_31 = Float(2147483648.0);
     constexpr Float two_pow_32 = Float(4294967296.0);

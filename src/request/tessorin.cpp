@@ -20,7 +20,9 @@ struct ColourKey {
     uint32_t b = kNoKey;
 };
 
-void log_error(const char *message) noexcept { syslog(LOG_ERR, "%s", message); }
+void log_error(const char *message) noexcept {
+    syslog(LOG_ERR, "%s", message);
+}
 
 // strerror_r comes in a GNU form that returns the text and a POSIX form that fills the
 // buffer; both are handled so the library builds against either.
@@ -119,9 +121,8 @@ extern "C" int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *
         log_error("Could not find the bitmap\n");
         return -3;
     }
-    if (std::snprintf(path, kNameBytes, "%s/%dx%d_%dx%d", directory,
-                      static_cast<int>(target_width), static_cast<int>(target_height), max_width,
-                      max_height) < 0) {
+    if (std::snprintf(path, kNameBytes, "%s/%dx%d_%dx%d", directory, static_cast<int>(target_width),
+                      static_cast<int>(target_height), max_width, max_height) < 0) {
         log_error("Could not give the overlay a name\n");
         return -4;
     }
