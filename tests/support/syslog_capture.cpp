@@ -1,16 +1,15 @@
 #include "support/syslog_capture.h"
 
+#include "support/call_log.h"
+
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 
 namespace tessorin_test {
 
 namespace {
 
-std::mutex lock;
-bool capturing = false;
-std::vector<LogEntry> recorded;
+CallLog<LogEntry> recorded;
 
 } // namespace
 
@@ -18,26 +17,13 @@ std::ostream &operator<<(std::ostream &out, const LogEntry &entry) {
     return out << "{priority " << entry.priority << ", \"" << entry.message << "\"}";
 }
 
-SyslogCapture::SyslogCapture() {
-    std::lock_guard<std::mutex> guard(lock);
-    recorded.clear();
-    capturing = true;
-}
+SyslogCapture::SyslogCapture() { recorded.start(); }
 
-SyslogCapture::~SyslogCapture() {
-    std::lock_guard<std::mutex> guard(lock);
-    capturing = false;
-}
+SyslogCapture::~SyslogCapture() { recorded.stop(); }
 
-std::vector<LogEntry> SyslogCapture::entries() const {
-    std::lock_guard<std::mutex> guard(lock);
-    return recorded;
-}
+std::vector<LogEntry> SyslogCapture::entries() const { return recorded.entries(); }
 
-void SyslogCapture::clear() {
-    std::lock_guard<std::mutex> guard(lock);
-    recorded.clear();
-}
+void SyslogCapture::clear() { recorded.clear(); }
 
 } // namespace tessorin_test
 
@@ -54,8 +40,5 @@ extern "C" __attribute__((format(printf, 2, 3))) void __wrap_syslog(int priority
     va_end(again);
     va_end(args);
 
-    std::lock_guard<std::mutex> guard(tessorin_test::lock);
-    if (tessorin_test::capturing) {
-        tessorin_test::recorded.push_back({priority, message});
-    }
+    tessorin_test::recorded.record({priority, message});
 }
