@@ -142,13 +142,19 @@ void check_overlay_file(const std::string &path) {
 }
 
 // Only the file written for the overlay may appear, and only on success; entries that were
-// there stay as they were, except a dead writer's temporary, which may be cleared away.
+// there stay as they were, except a dead writer's temporary, which a save of the name
+// clears away.
 void check_changes(const FolderSnapshot &before, const FolderSnapshot &after, int result,
                    const std::string &name, const std::string &written) {
     for (const auto &[entry, state] : before) {
         const auto now = after.find(entry);
         if (entry == dead_writers_temporary(name)) {
             require(now == after.end() || now->second == state, "a dead writer's temporary changed");
+#ifndef TESSORIN_FUZZ_UNMENDED_LIBRARY
+            // A save of the name clears away what dead writers of that name left.
+            require(now == after.end() || result != 0 || written != name,
+                    "a save left a dead writer's temporary behind");
+#endif
             continue;
         }
 #ifdef TESSORIN_FUZZ_UNMENDED_LIBRARY
