@@ -17,6 +17,7 @@
 #include "support/temp_dir.h"
 #include "tessorin.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -221,9 +222,21 @@ void check_request(const RequestInput &in) {
     check_changes(before, after, result, name, written);
 }
 
+// libFuzzer's timer signal, which finds inputs that run too long, would also break a
+// blocking open of a FIFO with EINTR and hide the hang; restarted, the open blocks until
+// the timer reports it. The timer is set up after LLVMFuzzerInitialize, hence per input.
+void restart_calls_after_timer() {
+    struct sigaction action {};
+    if (sigaction(SIGALRM, nullptr, &action) == 0) {
+        action.sa_flags |= SA_RESTART;
+        sigaction(SIGALRM, &action, nullptr);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    restart_calls_after_timer();
     if (const auto input = tessorin_fuzz::decode_request_input(data, size)) {
         check_request(*input);
     }

@@ -93,7 +93,7 @@ for name in "${targets[@]}"; do
     else
         failed=1
         printf '  %-14s FAILED; the whole log is %s\n' "$name" "$build/logs/$name.log"
-        grep -v 'AddressSanitizer failed to allocate' "$build/logs/$name.log" | tail -n 30 >&2
+        grep -E 'invariant broken|ERROR:|SUMMARY:|Test unit written' "$build/logs/$name.log" >&2 || true
     fi
 done
 exit $failed
