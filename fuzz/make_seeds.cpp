@@ -51,7 +51,8 @@ std::vector<std::pair<std::string, Bytes>> bitmaps() {
         {"12x5", bmp(12, 5)},
         {"16x16", bmp(16, 16)},
         {"trailing-bytes", trailing},
-        {"ignored-fields", bmp(4, 4, {.file_size = 1, .data_offset = 0, .info_size = 12, .image_size = 7})},
+        {"ignored-fields",
+         bmp(4, 4, {.file_size = 1, .data_offset = 0, .info_size = 12, .image_size = 7})},
         {"signature", bmp(4, 4, {.signature = {'B', 'N'}})},
         {"reserved1", bmp(4, 4, {.reserved1 = 1})},
         {"reserved2", bmp(4, 4, {.reserved2 = 1})},
@@ -134,7 +135,8 @@ void request_seeds(const std::string &folder) {
         request_seed(folder, std::string("pal-") + (*text ? text : "empty"),
                      [&](RequestInput &in) { in.pal_bytes = text; });
     }
-    const std::pair<uint32_t, uint32_t> targets[] = {{16, 16}, {12, 6}, {24, 24}, {0, 0}, {256, 256}};
+    const std::pair<uint32_t, uint32_t> targets[] = {
+        {16, 16}, {12, 6}, {24, 24}, {0, 0}, {256, 256}};
     for (const auto &target : targets) {
         const std::string size = std::to_string(target.first) + "x" + std::to_string(target.second);
         request_seed(folder, "target-" + size, [&](RequestInput &in) {
@@ -142,8 +144,8 @@ void request_seeds(const std::string &folder) {
             in.target_height = target.second;
         });
     }
-    const std::pair<int32_t, int32_t> maxima[] = {
-        {800, 600}, {0, 16}, {16, 0}, {-16, 16}, {16, -1}, {2147483647, 1}, {1, 1}};
+    const std::pair<int32_t, int32_t> maxima[] = {{800, 600}, {0, 16},         {16, 0}, {-16, 16},
+                                                  {16, -1},   {2147483647, 1}, {1, 1}};
     for (const auto &max : maxima) {
         const std::string size = std::to_string(max.first) + "x" + std::to_string(max.second);
         request_seed(folder, "max-" + size, [&](RequestInput &in) {
@@ -151,7 +153,8 @@ void request_seeds(const std::string &folder) {
             in.max_height = max.second;
         });
     }
-    request_seed(folder, "max-none", [](RequestInput &in) { in.flags = tessorin_fuzz::kPlatformWritesNothing; });
+    request_seed(folder, "max-none",
+                 [](RequestInput &in) { in.flags = tessorin_fuzz::kPlatformWritesNothing; });
     request_seed(folder, "point-wraps", [](RequestInput &in) {
         in.pos_y = 0xFFFFFFFF;
         in.pos_x = 0x80000001;
@@ -164,16 +167,19 @@ void request_seeds(const std::string &folder) {
         in.target_height = 4;
         in.bmp_bytes = bmp(256, 1);
     });
-    request_seed(folder, "dead-writer", [](RequestInput &in) { in.flags = tessorin_fuzz::kDeadWritersTemporary; });
+    request_seed(folder, "dead-writer",
+                 [](RequestInput &in) { in.flags = tessorin_fuzz::kDeadWritersTemporary; });
     for (uint8_t kind = 0; kind < tessorin_fuzz::kEntryKinds; ++kind) {
         const std::string suffix = std::to_string(kind);
         const Entry entry = static_cast<Entry>(kind);
         request_seed(folder, "bmp-entry-" + suffix, [&](RequestInput &in) { in.bmp = entry; });
         request_seed(folder, "pal-entry-" + suffix, [&](RequestInput &in) { in.pal = entry; });
-        request_seed(folder, "overlay-entry-" + suffix, [&](RequestInput &in) { in.overlay = entry; });
+        request_seed(folder, "overlay-entry-" + suffix,
+                     [&](RequestInput &in) { in.overlay = entry; });
     }
     for (const auto &bitmap : bitmaps()) {
-        request_seed(folder, "bmp-" + bitmap.first, [&](RequestInput &in) { in.bmp_bytes = bitmap.second; });
+        request_seed(folder, "bmp-" + bitmap.first,
+                     [&](RequestInput &in) { in.bmp_bytes = bitmap.second; });
     }
 }
 

@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     matrix untouched{};
     matrix *out = &untouched;
-    const int result = overlay_scale(&out, bitmap_path().c_str(), 255, 0, 255, input->step_y,
-                                     input->step_x);
+    const int result =
+        overlay_scale(&out, bitmap_path().c_str(), 255, 0, 255, input->step_y, input->step_x);
     require(result >= 0 && result <= 2, "a result outside 0 to 2");
     if (result == 0) {
         check_output(out);

@@ -121,7 +121,8 @@ void check_log(int result, const std::vector<tessorin_test::LogEntry> &log) {
         require(log.empty(), "a successful request logged");
         return;
     }
-    const char *expected = result == -5 ? "Could not scale the overlay\n" : "Could not save the overlay\n";
+    const char *expected =
+        result == -5 ? "Could not scale the overlay\n" : "Could not save the overlay\n";
     require(!log.empty() && log[0].message == expected, "the failure's message");
     for (const auto &entry : log) {
         require(entry.priority == LOG_ERR, "a message not at error priority");
@@ -150,7 +151,8 @@ void check_changes(const FolderSnapshot &before, const FolderSnapshot &after, in
     for (const auto &[entry, state] : before) {
         const auto now = after.find(entry);
         if (entry == dead_writers_temporary(name)) {
-            require(now == after.end() || now->second == state, "a dead writer's temporary changed");
+            require(now == after.end() || now->second == state,
+                    "a dead writer's temporary changed");
 #ifndef TESSORIN_FUZZ_UNMENDED_LIBRARY
             // A save of the name clears away what dead writers of that name left.
             require(now == after.end() || result != 0 || written != name,
@@ -215,7 +217,8 @@ void check_request(const RequestInput &in) {
         require(result == 0 && after == before, "an existing overlay did not answer alone");
         return;
     }
-    require(bitmap_readable || result == -5, "a request without a regular \"bmp\" built an overlay");
+    require(bitmap_readable || result == -5,
+            "a request without a regular \"bmp\" built an overlay");
     if (result == 0) {
         check_overlay_file(path);
     }

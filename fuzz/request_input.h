@@ -76,7 +76,8 @@ inline std::optional<RequestInput> decode_request_input(const uint8_t *data, std
     in.pal = static_cast<Entry>(data[21] % kEntryKinds);
     in.overlay = static_cast<Entry>(data[22] % kEntryKinds);
     in.flags = data[23];
-    const std::size_t pal_end = kRequestFieldBytes + std::min<std::size_t>(data[24], size - kRequestFieldBytes);
+    const std::size_t pal_end =
+        kRequestFieldBytes + std::min<std::size_t>(data[24], size - kRequestFieldBytes);
     in.pal_bytes.assign(data + kRequestFieldBytes, data + pal_end);
     in.bmp_bytes.assign(data + pal_end, data + size);
     return in;
