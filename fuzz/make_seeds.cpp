@@ -167,6 +167,11 @@ void request_seeds(const std::string &folder) {
         in.target_height = 4;
         in.bmp_bytes = bmp(256, 1);
     });
+    // Folders of paths so long that the names formed in them fit barely or not at all.
+    for (const uint32_t length : {4078u, 4085u, 4086u, 4090u, 4091u, 4092u, 4094u, 4095u}) {
+        request_seed(folder, "folder-length-" + std::to_string(length),
+                     [&](RequestInput &in) { in.folder_length = length; });
+    }
     request_seed(folder, "dead-writer",
                  [](RequestInput &in) { in.flags = tessorin_fuzz::kDeadWritersTemporary; });
     for (uint8_t kind = 0; kind < tessorin_fuzz::kEntryKinds; ++kind) {

@@ -2,14 +2,17 @@
 // to 256 x 256, any point, and an overlay folder whose "bmp", "pal" and overlay name each
 // hold nothing, a file of arbitrary bytes, a folder, a symbolic link (to the other file, to
 // a missing name, into a missing folder, to itself) or a FIFO, sometimes beside a temporary
-// left by a dead writer. Each input gets a fresh folder, removed afterwards.
+// left by a dead writer. Each input gets a fresh folder, removed afterwards, whose path may
+// be made so long that the names formed in it do not fit.
 //
 // Checked after each call: the result and its log message; the point rescaled in unsigned
-// 32-bit arithmetic, or left alone without a maximum; the name returned; an existing entry
+// 32-bit arithmetic, or left alone without a maximum; a name that does not fit refused, the
+// name returned otherwise; an existing entry
 // under the name answers without any change; a "bmp" that is no regular file gives -5; a
 // built overlay file holds the whole picture its header describes; nothing else in the
 // folder changed and nothing was left behind beyond the overlay.
 #include "folder_snapshot.h"
+#include "overlay_folder.h"
 #include "request/platform_fake.h"
 #include "request_input.h"
 #include "require.h"
@@ -34,6 +37,8 @@ using tessorin_test::TempDir;
 
 constexpr std::size_t kOverlayHeaderBytes = 78;
 constexpr char kGone[] = "gone";
+constexpr char kNoKeyName[] = "Could not give the palette a name\n";
+constexpr char kNoOverlayName[] = "Could not give the overlay a name\n";
 
 // What the platform reports to the library: nothing leaves both at 0.
 struct Maximum {
@@ -55,9 +60,17 @@ std::string overlay_name(const RequestInput &in, Maximum max) {
     return name;
 }
 
+// A path of PATH_MAX bytes or more names nothing that can be made.
+bool fits(const std::string &path) {
+    return path.size() < tessorin_fuzz::kPathBytes;
+}
+
 void make_entry(const TempDir &folder, const std::string &name, Entry entry,
                 const std::string &bytes, const char *sibling) {
     const std::string path = folder.file(name);
+    if (!fits(path)) {
+        return;
+    }
     switch (entry) {
     case Entry::kMissing:
         break;
@@ -101,8 +114,9 @@ void populate(const TempDir &folder, const RequestInput &in, const std::string &
     make_entry(folder, "bmp", in.bmp, bmp, "pal");
     make_entry(folder, "pal", in.pal, in.pal_bytes, "bmp");
     make_entry(folder, name, in.overlay, "", "bmp");
-    if (in.flags & tessorin_fuzz::kDeadWritersTemporary) {
-        tessorin_test::write_text(folder.file(dead_writers_temporary(name)), "cut short");
+    const std::string temporary = folder.file(dead_writers_temporary(name));
+    if (in.flags & tessorin_fuzz::kDeadWritersTemporary && fits(temporary)) {
+        tessorin_test::write_text(temporary, "cut short");
     }
 }
 
@@ -121,8 +135,10 @@ void check_log(int result, const std::vector<tessorin_test::LogEntry> &log) {
         require(log.empty(), "a successful request logged");
         return;
     }
-    const char *expected =
-        result == -5 ? "Could not scale the overlay\n" : "Could not save the overlay\n";
+    const char *expected = result == -2   ? kNoKeyName
+                           : result == -4 ? kNoOverlayName
+                           : result == -5 ? "Could not scale the overlay\n"
+                                          : "Could not save the overlay\n";
     require(!log.empty() && log[0].message == expected, "the failure's message");
     for (const auto &entry : log) {
         require(entry.priority == LOG_ERR, "a message not at error priority");
@@ -177,10 +193,43 @@ void check_changes(const FolderSnapshot &before, const FolderSnapshot &after, in
     }
 }
 
+// The folder's path as long as the input asks; a library that cuts names short is given
+// folders in which every name fits.
+std::size_t folder_length(const RequestInput &in) {
+#ifdef TESSORIN_FUZZ_UNMENDED_LIBRARY
+    (void)in;
+    return 0;
+#else
+    return in.folder_length;
+#endif
+}
+
+// Results that end the request once the names are formed: a name that does not fit its
+// buffer, then an entry already under the overlay name. True when the request went on.
+bool check_names(const TempDir &folder, const std::string &name, const char *path, int result,
+                 bool answered_already, bool unchanged) {
+    if (!fits(folder.file("pal"))) {
+        require(result == -2 && folder.path() == path && unchanged,
+                "a colour-key name that does not fit was used");
+        return false;
+    }
+    if (!fits(folder.file(name))) {
+        require(result == -4 && unchanged, "an overlay name that does not fit was used");
+        return false;
+    }
+    require(folder.file(name) == path, "the overlay name returned");
+    if (answered_already) {
+        require(result == 0 && unchanged, "an existing overlay did not answer alone");
+        return false;
+    }
+    return true;
+}
+
 void check_request(const RequestInput &in) {
     const Maximum max = reported(in);
     const std::string name = overlay_name(in, max);
-    const TempDir folder;
+    const tessorin_fuzz::OverlayFolder overlay_folder(folder_length(in));
+    const TempDir &folder = overlay_folder.dir();
     populate(folder, in, name);
     const FolderSnapshot before = tessorin_fuzz::snapshot_folder(folder);
     const bool answered_already = resolves(folder.file(name));
@@ -201,7 +250,8 @@ void check_request(const RequestInput &in) {
     const FolderSnapshot after = tessorin_fuzz::snapshot_folder(folder);
 
     require(platform.calls() == 1 && platform.last_display() == 7, "the platform's query");
-    require(result == 0 || result == -5 || result == -6, "a result outside 0, -5, -6");
+    require(result == 0 || result == -2 || result == -4 || result == -5 || result == -6,
+            "a result outside 0, -2, -4, -5, -6");
     check_log(result, log.entries());
     if (max.width == 0 || max.height == 0) {
         require(result == -5 && folder.path() == path && pos_y == in.pos_y && pos_x == in.pos_x &&
@@ -212,9 +262,7 @@ void check_request(const RequestInput &in) {
     require(pos_y == in.pos_y * in.target_height / static_cast<uint32_t>(max.height) &&
                 pos_x == in.pos_x * in.target_width / static_cast<uint32_t>(max.width),
             "the point was not rescaled");
-    require(folder.file(name) == path, "the overlay name returned");
-    if (answered_already) {
-        require(result == 0 && after == before, "an existing overlay did not answer alone");
+    if (!check_names(folder, name, path, result, answered_already, after == before)) {
         return;
     }
     require(bitmap_readable || result == -5,

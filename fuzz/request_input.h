@@ -11,8 +11,10 @@
 //  21  uint8  what stands under "pal"
 //  22  uint8  what stands under the overlay name
 //  23  uint8  flags: 1 the platform writes nothing, 2 a dead writer's temporary is present
-//  24  uint8  n, the number of "pal" bytes
-//  25  n bytes of "pal" (fewer when the input ends first), then the bytes of "bmp"
+//  24  uint16 the length of the folder's path, modulo 4096; lengths shorter than a fresh
+//             temporary folder's path leave it as it is
+//  26  uint8  n, the number of "pal" bytes
+//  27  n bytes of "pal" (fewer when the input ends first), then the bytes of "bmp"
 #ifndef TESSORIN_FUZZ_REQUEST_INPUT_H
 #define TESSORIN_FUZZ_REQUEST_INPUT_H
 
@@ -40,6 +42,7 @@ enum class Entry : uint8_t {
 constexpr uint8_t kEntryKinds = 8;
 
 constexpr uint32_t kMaxTarget = 256;
+constexpr uint32_t kPathBytes = 4096; // PATH_MAX, terminator included
 constexpr uint8_t kPlatformWritesNothing = 1;
 constexpr uint8_t kDeadWritersTemporary = 2;
 
@@ -54,11 +57,12 @@ struct RequestInput {
     Entry pal = Entry::kMissing;
     Entry overlay = Entry::kMissing;
     uint8_t flags = 0;
+    uint32_t folder_length = 0;
     std::string pal_bytes;
     std::vector<uint8_t> bmp_bytes;
 };
 
-constexpr std::size_t kRequestFieldBytes = 25;
+constexpr std::size_t kRequestFieldBytes = 27;
 
 // Empty for inputs too short to hold the fixed fields.
 inline std::optional<RequestInput> decode_request_input(const uint8_t *data, std::size_t size) {
@@ -76,8 +80,9 @@ inline std::optional<RequestInput> decode_request_input(const uint8_t *data, std
     in.pal = static_cast<Entry>(data[21] % kEntryKinds);
     in.overlay = static_cast<Entry>(data[22] % kEntryKinds);
     in.flags = data[23];
+    in.folder_length = get16(data + 24) % kPathBytes;
     const std::size_t pal_end =
-        kRequestFieldBytes + std::min<std::size_t>(data[24], size - kRequestFieldBytes);
+        kRequestFieldBytes + std::min<std::size_t>(data[26], size - kRequestFieldBytes);
     in.pal_bytes.assign(data + kRequestFieldBytes, data + pal_end);
     in.bmp_bytes.assign(data + pal_end, data + size);
     return in;
@@ -94,6 +99,7 @@ inline std::vector<uint8_t> encode_request_input(const RequestInput &in) {
     put32(out, in.pos_x);
     out.insert(out.end(), {static_cast<uint8_t>(in.bmp), static_cast<uint8_t>(in.pal),
                            static_cast<uint8_t>(in.overlay), in.flags});
+    put16(out, static_cast<uint16_t>(in.folder_length));
     const std::size_t pal_size = std::min<std::size_t>(in.pal_bytes.size(), 255);
     out.push_back(static_cast<uint8_t>(pal_size));
     out.insert(out.end(), in.pal_bytes.begin(), in.pal_bytes.begin() + pal_size);

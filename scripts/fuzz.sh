@@ -12,8 +12,9 @@
 #   --unmended-library                spare a library that still opens FIFOs blocking and
 #                                     builds outputs wider or taller than 65535 pixels
 #
-# Each input of the request target works in a fresh folder under $TMPDIR, which is
-# /dev/shm unless set: every overlay built is synced to its file system.
+# Each input of the request target works in a fresh folder in a folder of the run's own,
+# which is removed afterwards, under $TMPDIR or else /dev/shm: every overlay built is synced
+# to its file system.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -69,9 +70,13 @@ build_targets
 rm -rf "$build/seeds" "$build/logs"
 mkdir -p "$build/logs"
 "$build/fuzz/make_seeds" "$build/seeds"
-if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then
-    export TMPDIR=/dev/shm
+temp_base=${TMPDIR:-}
+if [[ -z $temp_base && -d /dev/shm && -w /dev/shm ]]; then
+    temp_base=/dev/shm
 fi
+TMPDIR=$(mktemp -d "${temp_base:-/tmp}/tessorin-fuzz-XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 
 echo "== Fuzzing ${targets[*]} for $seconds s each"
 declare -A pids=()

@@ -1,0 +1,29 @@
+// A fresh overlay folder for one input, whose path can be made as long as the input asks,
+// up to the longest path a folder can have, so that the names formed in it may not fit.
+#ifndef TESSORIN_FUZZ_OVERLAY_FOLDER_H
+#define TESSORIN_FUZZ_OVERLAY_FOLDER_H
+
+#include "support/temp_dir.h"
+
+#include <cstddef>
+#include <optional>
+
+namespace tessorin_fuzz {
+
+class OverlayFolder {
+  public:
+    // A path of `length` bytes where that is longer than a fresh temporary folder's path
+    // (folders nested in a first temporary folder make up the rest); otherwise as short as
+    // a fresh folder in that first one.
+    explicit OverlayFolder(std::size_t length);
+
+    const tessorin_test::TempDir &dir() const { return *folder_; }
+
+  private:
+    tessorin_test::TempDir outer_; // holds the overlay folder; removed last
+    std::optional<tessorin_test::TempDir> folder_;
+};
+
+} // namespace tessorin_fuzz
+
+#endif
