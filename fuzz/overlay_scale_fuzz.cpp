@@ -1,8 +1,8 @@
 // Feeds arbitrary bitmap files and scale steps (negative, -0, tiny, NaN and infinite ones
 // included) to overlay_scale. Every input must end in a result code with the output slot as
 // the header describes, an output the overlay file can describe, no read or write outside a
-// block and nothing leaked. Outputs too large for the allocator's limit (set in
-// sanitizer_options.cpp) take the out-of-memory path.
+// block and nothing leaked. Outputs above the library's allocation limit (set in
+// library_malloc_limit.cpp) take the out-of-memory path.
 #include "require.h"
 #include "scale_input.h"
 #include "support/temp_dir.h"
