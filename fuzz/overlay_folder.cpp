@@ -32,9 +32,12 @@ std::string nest_folders(std::string parent, std::size_t length) {
 } // namespace
 
 OverlayFolder::OverlayFolder(std::size_t length) {
-    const std::size_t shortest = outer_.path().size() + kTempSuffix;
+    // One base for the whole process: the environment keeps every value TMPDIR was given,
+    // so a base of its own for each input would grow the process by one string per input.
+    static const tessorin_test::TempDir base;
+    const std::size_t shortest = base.path().size() + kTempSuffix;
     const std::string parent =
-        length >= shortest + 2 ? nest_folders(outer_.path(), length - kTempSuffix) : outer_.path();
+        length >= shortest + 2 ? nest_folders(base.path(), length - kTempSuffix) : base.path();
     const tessorin_test::ScopedEnv temp_base("TMPDIR", parent.c_str());
     folder_.emplace();
 }

@@ -13,14 +13,13 @@ namespace tessorin_fuzz {
 class OverlayFolder {
   public:
     // A path of `length` bytes where that is longer than a fresh temporary folder's path
-    // (folders nested in a first temporary folder make up the rest); otherwise as short as
-    // a fresh folder in that first one.
+    // (nested folders, kept for the life of the process, make up the rest); otherwise as
+    // short as a fresh folder can be.
     explicit OverlayFolder(std::size_t length);
 
     const tessorin_test::TempDir &dir() const { return *folder_; }
 
   private:
-    tessorin_test::TempDir outer_; // holds the overlay folder; removed last
     std::optional<tessorin_test::TempDir> folder_;
 };
 
