@@ -7,10 +7,10 @@
 //
 // Checked after each call: the result and its log message; the point rescaled in unsigned
 // 32-bit arithmetic, or left alone without a maximum; a name that does not fit refused, the
-// name returned otherwise; an existing entry
-// under the name answers without any change; a "bmp" that is no regular file gives -5; a
-// built overlay file holds the whole picture its header describes; nothing else in the
-// folder changed and nothing was left behind beyond the overlay.
+// name returned otherwise; an existing entry under the name answers without any change; a
+// "bmp" that is no regular file gives -5; a built overlay file holds the whole picture its
+// header describes; nothing else in the folder changed and nothing was left behind beyond
+// the overlay.
 #include "folder_snapshot.h"
 #include "overlay_folder.h"
 #include "request/platform_fake.h"
