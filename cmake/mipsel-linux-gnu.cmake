@@ -31,4 +31,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Target programs run through the emulator, which resolves the dynamic loader and the
 # target's libraries under the target root; the test executables find the project's own
 # shared libraries through their build-tree RUNPATH, which the emulator leaves alone.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-mipsel -L ${TESSORIN_TARGET_ROOT})
+#
+# LD_LIBRARY_PATH=/lib (the target root's lib/ as the guest sees it under -L) makes the
+# loader take the C library that was built with it. Without it, a machine that also has
+# Debian's multiarch libc6:mipsel finds that other build first, through the host's loader
+# cache and /lib/mipsel-linux-gnu, and the mixed pair crashes threaded programs. Other
+# libraries, such as multiarch mipsel packages, are still found after it.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-mipsel -L ${TESSORIN_TARGET_ROOT} -E LD_LIBRARY_PATH=/lib)

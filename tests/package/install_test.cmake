@@ -36,9 +36,12 @@ function(expect_files)
 endfunction()
 
 # Runs the consumer as the device would: through the emulator on a cross build, finding
-# both libraries in the installed tree.
+# both libraries in the installed tree. An emulator that sets the guest's library path
+# itself gets the installed tree in front of its own folders.
 function(run_consumer program)
-  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libdir} ${EMULATOR} ${program} OUTPUT out)
+  list(TRANSFORM EMULATOR REPLACE "^LD_LIBRARY_PATH=" "LD_LIBRARY_PATH=${libdir}:"
+       OUTPUT_VARIABLE emulator)
+  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libdir} ${emulator} ${program} OUTPUT out)
   if(NOT out MATCHES "consumer: ok")
     message(FATAL_ERROR "the consumer did not report success")
   endif()
