@@ -6,7 +6,8 @@
 #   <!-- readme-test: run NAME -->         shell commands, run from the top of the tree
 #   <!-- readme-test: file PATH -->        a file's text, written to PATH first
 #   <!-- readme-test: output-of COMMAND --> what COMMAND prints, to the byte
-#   <!-- readme-test: test NAME -->        commands that a test of the suite runs
+#   <!-- readme-test: test NAME -->        commands that a test of the suite, or a script
+#                                          that the test command calls, runs as written
 #
 #   readme_blocks.sh list [README]          LINE<TAB>MARKER for every block ("-": unmarked)
 #   readme_blocks.sh show MARKER [README]   the text of the one block marked MARKER
