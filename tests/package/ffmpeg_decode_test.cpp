@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ int run_shell(const std::string &folder, const std::string &script) {
 // Makes the overlay file the README's command reads, through a request as a host makes it.
 void write_overlay(const std::string &folder) {
     const std::string overlay = folder + "/" + kOverlayFolder;
-    ASSERT_EQ(std::system(("mkdir -p '" + overlay + "'").c_str()), 0);
+    std::filesystem::create_directories(overlay);
     tessorin_test::write_bmp(overlay + "/bmp", Picture(1920, 1080, [](uint32_t, uint32_t column) {
                                  return kBars[column / (1920 / kBars.size())];
                              }));
