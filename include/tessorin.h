@@ -8,6 +8,12 @@
  * keyed pixels and pixels outside the picture, and stores it in the same directory as an
  * overlay file that later requests reuse as a cache.
  *
+ * Colours are full-range BT.601: luma Y = 0.299 R + 0.587 G + 0.114 B over the whole byte,
+ * chroma Cb and Cr centred on 128 over the whole byte too. Colours take luma 0 to 254 (white
+ * is stored as 254); luma 255 is reserved for transparency. A decoder that assumes the
+ * limited (TV) range, 16 to 235, shifts the colours by about 8 levels on average. An
+ * overlay file is a 78-byte header followed by the rows, top first, two bytes per pixel.
+ *
  * Conventions shared by every function below:
  * - Results are integers, 0 for success; each function has its own small positive codes.
  * - Creating functions take the address of the caller's pointer variable (a "slot") and

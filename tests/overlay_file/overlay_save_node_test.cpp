@@ -100,7 +100,7 @@ std::string deep_path(const std::string &base, std::size_t length, std::size_t n
         if (left - (take + 1) == 1) {
             --take; // a remainder of one character cannot hold "/" and a name
         }
-        path += "/" + std::string(take, 'd');
+        path.append(1, '/').append(take, 'd');
         left -= take + 1;
         if (mkdir(path.c_str(), 0755) != 0) {
             ADD_FAILURE() << "cannot create a folder of " << path.size() << " characters";
