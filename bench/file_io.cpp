@@ -16,25 +16,15 @@ Bytes allocate(size_t size) {
 
 namespace {
 
-bool read_all(int fd, uint8_t *to, size_t size) {
+// Repeats `call` (read or write) until all `size` bytes have gone through; false on an error
+// or at the end of the file.
+template <class Call, class Byte> bool transfer_all(Call call, int fd, Byte *at, size_t size) {
     while (size > 0) {
-        const ssize_t n = read(fd, to, size);
+        const ssize_t n = call(fd, at, size);
         if (n <= 0) {
             return false;
         }
-        to += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool write_all(int fd, const uint8_t *from, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, from, size);
-        if (n <= 0) {
-            return false;
-        }
-        from += n;
+        at += n;
         size -= static_cast<size_t>(n);
     }
     return true;
@@ -51,7 +41,7 @@ Bytes read_whole(const std::string &path) {
     Bytes b;
     if (fstat(fd, &st) == 0 && st.st_size > 0) {
         b = allocate(static_cast<size_t>(st.st_size));
-        if (b.data && !read_all(fd, b.data.get(), b.size)) {
+        if (b.data && !transfer_all(read, fd, b.data.get(), b.size)) {
             b = {};
         }
     }
@@ -65,7 +55,7 @@ bool write_replacing(const std::string &path, const uint8_t *bytes, size_t size)
     if (fd < 0) {
         return false;
     }
-    const bool written = write_all(fd, bytes, size) && fsync(fd) == 0;
+    const bool written = transfer_all(write, fd, bytes, size) && fsync(fd) == 0;
     if (close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
         unlink(temporary.c_str());
         return false;

@@ -71,7 +71,7 @@ def main():
           f"{context['date'][:10]}; medians in ms of one run.\n")
 
     print("overlay_scale (file to packed picture) beside reading the file and the peers' "
-          "read, scale and convert:\n")
+          "read, scale and convert, in ms:\n")
     rows = []
     for job in jobs:
         for pages in ("touched", "fresh"):
@@ -84,8 +84,8 @@ def main():
     table(["job", "memory", "read", "overlay_scale", "x read", "libyuv", "x libyuv",
            "libswscale", "x libswscale"], rows)
 
-    print("Writing, and whole requests (memory touched); the floor is reading the file plus "
-          "the plain write, fsync and rename:\n")
+    print("Writing, and whole requests, on touched memory, in ms; the floor is the read and "
+          "the plain write together:\n")
     rows = []
     for job in jobs:
         write, save, read = t("write", job), t("overlay_save", job), t("read", job)
@@ -97,10 +97,11 @@ def main():
                      ratio(miss, floor), ms(yuv), ratio(miss, yuv), ms(sws), ratio(miss, sws),
                      ratio(miss, before), us(t("tessorin_hit", job))])
     table(["job", "write", "overlay_save", "x write", "floor", "tessorin miss", "x floor",
-           "libyuv + write", "x", "libswscale + write", "x", "x before", "tessorin hit"], rows)
+           "libyuv + write", "x libyuv", "libswscale + write", "x libswscale", "x before",
+           "tessorin hit"], rows)
 
-    print("Peak heap of one call above what was in use before it (usable sizes of the "
-          "blocks), against the overlay file's size:\n")
+    print("Peak heap of one call above what was in use before it, against the overlay "
+          "file's size:\n")
     rows = []
     for job in jobs:
         out = next(f[2] for (_, j, _), f in figures.items() if j == job)
