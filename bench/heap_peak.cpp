@@ -44,9 +44,13 @@ void uncount(void *p) {
 
 extern "C" {
 
-void *malloc(size_t size) noexcept { return counted(__libc_malloc(size)); }
+void *malloc(size_t size) noexcept {
+    return counted(__libc_malloc(size));
+}
 
-void *calloc(size_t count, size_t size) noexcept { return counted(__libc_calloc(count, size)); }
+void *calloc(size_t count, size_t size) noexcept {
+    return counted(__libc_calloc(count, size));
+}
 
 void *realloc(void *p, size_t size) noexcept {
     const size_t before = p != nullptr ? malloc_usable_size(p) : 0;
@@ -67,7 +71,9 @@ void *memalign(size_t alignment, size_t size) noexcept {
     return counted(__libc_memalign(alignment, size));
 }
 
-void *aligned_alloc(size_t alignment, size_t size) noexcept { return memalign(alignment, size); }
+void *aligned_alloc(size_t alignment, size_t size) noexcept {
+    return memalign(alignment, size);
+}
 
 int posix_memalign(void **slot, size_t alignment, size_t size) noexcept {
     if (alignment % sizeof(void *) != 0 || (alignment & (alignment - 1)) != 0) {
@@ -81,18 +87,28 @@ int posix_memalign(void **slot, size_t alignment, size_t size) noexcept {
     return 0;
 }
 
-void *valloc(size_t size) noexcept { return counted(__libc_valloc(size)); }
+void *valloc(size_t size) noexcept {
+    return counted(__libc_valloc(size));
+}
 
-void *pvalloc(size_t size) noexcept { return counted(__libc_pvalloc(size)); }
+void *pvalloc(size_t size) noexcept {
+    return counted(__libc_pvalloc(size));
+}
 
 } // extern "C"
 
 namespace tessorin_bench {
 
-size_t heap_in_use() { return in_use.load(std::memory_order_relaxed); }
+size_t heap_in_use() {
+    return in_use.load(std::memory_order_relaxed);
+}
 
-size_t heap_peak() { return peak.load(std::memory_order_relaxed); }
+size_t heap_peak() {
+    return peak.load(std::memory_order_relaxed);
+}
 
-void reset_heap_peak() { peak.store(heap_in_use(), std::memory_order_relaxed); }
+void reset_heap_peak() {
+    peak.store(heap_in_use(), std::memory_order_relaxed);
+}
 
 } // namespace tessorin_bench

@@ -12,7 +12,9 @@ JobFolder::JobFolder(const Job &job)
     build();
 }
 
-JobFolder::~JobFolder() { matrix_free(picture_); }
+JobFolder::~JobFolder() {
+    matrix_free(picture_);
+}
 
 void JobFolder::build() {
     tessorin_test::write_bmp(bitmap_, overlay_picture(job_.source.width, job_.source.height));

@@ -9,7 +9,9 @@ namespace tessorin_bench {
 
 enum class Pages { touched, fresh };
 
-inline const char *page_name(Pages pages) { return pages == Pages::touched ? "touched" : "fresh"; }
+inline const char *page_name(Pages pages) {
+    return pages == Pages::touched ? "touched" : "fresh";
+}
 
 // touched: blocks of up to 32 MB come from the heap and stay there when freed, so each call
 // reuses memory the previous one touched: the best case, a loop of requests.

@@ -11,9 +11,13 @@ namespace tessorin_bench {
 
 namespace {
 
-int stride(uint32_t width, int bytes_per_pixel) { return static_cast<int>(width) * bytes_per_pixel; }
+int stride(uint32_t width, int bytes_per_pixel) {
+    return static_cast<int>(width) * bytes_per_pixel;
+}
 
-int rows(uint32_t height) { return static_cast<int>(height); }
+int rows(uint32_t height) {
+    return static_cast<int>(height);
+}
 
 } // namespace
 
@@ -27,8 +31,7 @@ bool libyuv_uyvy(const uint8_t *pixels, Size source, uint8_t *uyvy, Size target)
                             static_cast<int>(source.width), -rows(source.height));
         libyuv::ARGBScale(whole, stride(source.width, 4), static_cast<int>(source.width),
                           rows(source.height), scaled, stride(target.width, 4),
-                          static_cast<int>(target.width), rows(target.height),
-                          libyuv::kFilterNone);
+                          static_cast<int>(target.width), rows(target.height), libyuv::kFilterNone);
         libyuv::ARGBToUYVY(scaled, stride(target.width, 4), uyvy, stride(target.width, 2),
                            static_cast<int>(target.width), rows(target.height));
     }
@@ -47,7 +50,9 @@ SwscaleUyvy::SwscaleUyvy(Size source, Size target) : source_(source), target_(ta
     }
 }
 
-SwscaleUyvy::~SwscaleUyvy() { sws_freeContext(context_); }
+SwscaleUyvy::~SwscaleUyvy() {
+    sws_freeContext(context_);
+}
 
 void SwscaleUyvy::convert(const uint8_t *pixels, uint8_t *uyvy) const {
     // The top row is the block's last: start there and step backwards.

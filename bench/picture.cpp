@@ -7,7 +7,9 @@ using tessorin_test::Rgb;
 
 namespace {
 
-uint8_t byte(uint32_t v) { return static_cast<uint8_t>(v); }
+uint8_t byte(uint32_t v) {
+    return static_cast<uint8_t>(v);
+}
 
 Rgb gradient(uint32_t r, uint32_t c, uint32_t w, uint32_t h) {
     return {byte(c * 255 / w), byte(r * 255 / h), byte((r + c) * 255 / (w + h))};
@@ -42,7 +44,8 @@ Picture overlay_picture(uint32_t width, uint32_t height) {
     const uint32_t half_h = height / 2;
     return Picture(width, height, [=](uint32_t r, uint32_t c) {
         if (r < half_h) {
-            return c < half_w ? gradient(r, c, half_w, half_h) : flat(r, c - half_w, half_w, half_h);
+            return c < half_w ? gradient(r, c, half_w, half_h)
+                              : flat(r, c - half_w, half_w, half_h);
         }
         return c < half_w ? edges(r, c) : noise(r, c);
     });

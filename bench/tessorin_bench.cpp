@@ -44,7 +44,8 @@ void measure(benchmark::State &state, const JobFolder &folder, Pages pages, cons
     }
     state.counters["peak_heap"] = static_cast<double>(heap_peak() - before);
     state.counters["out_bytes"] = static_cast<double>(folder.overlay_bytes().size);
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(folder.job().output_pixels()));
+    state.SetItemsProcessed(state.iterations() *
+                            static_cast<int64_t>(folder.job().output_pixels()));
 }
 
 // The peers read the bitmap file and make the whole overlay file's bytes: the library's
@@ -102,10 +103,9 @@ void register_job(const JobFolder &f) {
     const Job &job = f.job();
     const auto add = [&f, &job](const char *what, Pages pages, Call call) {
         const std::string name = std::string(what) + "/" + job_name(job) + "/" + page_name(pages);
-        benchmark::RegisterBenchmark(name.c_str(),
-                                     [&f, pages, call](benchmark::State &state) {
-                                         measure(state, f, pages, call);
-                                     })
+        benchmark::RegisterBenchmark(
+            name.c_str(),
+            [&f, pages, call](benchmark::State &state) { measure(state, f, pages, call); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     };
@@ -129,9 +129,8 @@ void register_job(const JobFolder &f) {
             return result == 0;
         });
     }
-    add("overlay_save", Pages::touched, [&f](benchmark::State &) {
-        return overlay_save(f.picture(), f.overlay().c_str()) == 0;
-    });
+    add("overlay_save", Pages::touched,
+        [&f](benchmark::State &) { return overlay_save(f.picture(), f.overlay().c_str()) == 0; });
     add("tessorin_miss", Pages::touched, tessorin_call(f, true));
     add("tessorin_hit", Pages::touched, tessorin_call(f, false));
     for (Pages pages : allocating) {

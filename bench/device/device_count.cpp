@@ -59,7 +59,8 @@ bool scale_once(const Job &job, const std::string &bitmap) {
 }
 
 // Reads the file and converts its pixel block into a block of the output's size.
-template <class Convert> bool peer_once(const Job &job, const std::string &bitmap, Convert convert) {
+template <class Convert>
+bool peer_once(const Job &job, const std::string &bitmap, Convert convert) {
     const Bytes file = read_whole(bitmap);
     const Bytes out = allocate(size_t{2} * job.output_pixels());
     if (file.size <= kHeader || !out.data) {
@@ -139,12 +140,15 @@ int main(int argc, char **argv) {
     }
     const Job *job = argc == 4 ? find_job(argv[1]) : nullptr;
     if (job == nullptr) {
-        std::fprintf(stderr, "usage: %s pictures FOLDER | JOB WORK FOLDER (REPS from the "
-                             "environment)\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s pictures FOLDER | JOB WORK FOLDER (REPS from the "
+                     "environment)\n",
+                     argv[0]);
         return 2;
     }
     const char *reps = std::getenv("REPS");
-    const int status = repeat(*job, argv[2], bitmap_path(argv[3], *job), reps ? std::atol(reps) : 1);
+    const int status =
+        repeat(*job, argv[2], bitmap_path(argv[3], *job), reps ? std::atol(reps) : 1);
     if (status == 1) {
         std::fprintf(stderr, "%s %s failed\n", argv[1], argv[2]);
     }
