@@ -21,13 +21,12 @@ if [[ ${1:-} == --quick ]]; then
     shift
 fi
 
-# GoogleTest is among them because the build adds bench/ together with the tests.
 install_missing bench.sh cmake make g++ pkg-config python3 libbenchmark-dev libyuv-dev \
-    libswscale-dev libgtest-dev libgmock-dev
+    libswscale-dev
 
 mkdir -p "$build"
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORIN_BUILD_TOOLS=OFF \
-           -DTESSORIN_BUILD_BENCH=ON &&
+           -DTESSORIN_BUILD_TESTS=OFF -DTESSORIN_BUILD_BENCH=ON &&
        cmake --build "$build" --target tessorin_bench -j "$(nproc)"; } >"$build/build.log" 2>&1; then
     tail -n 40 "$build/build.log" >&2
     echo "bench: the build failed; the whole log is $build/build.log" >&2
