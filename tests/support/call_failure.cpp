@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <mutex>
 
 namespace tessorin_test {
 
@@ -21,6 +22,33 @@ Plan plans[static_cast<std::size_t>(Call::count)];
 
 Plan &plan_of(Call call) { return plans[static_cast<std::size_t>(call)]; }
 
+struct Action {
+    std::mutex lock;
+    std::function<void()> run; // empty once it has run or when none is set
+    int n = 0;
+    int calls = 0;
+};
+
+Action actions[static_cast<std::size_t>(Call::count)];
+
+Action &action_of(Call call) { return actions[static_cast<std::size_t>(call)]; }
+
+// Takes the action out of its slot before running it, so that calls it makes itself pass.
+void run_due_action(Call call) {
+    Action &action = action_of(call);
+    std::function<void()> due;
+    {
+        std::lock_guard<std::mutex> guard(action.lock);
+        if (action.run && action.calls++ == action.n) {
+            due = std::move(action.run);
+            action.run = nullptr;
+        }
+    }
+    if (due) {
+        due();
+    }
+}
+
 } // namespace
 
 CallFailure::CallFailure(Call call, int error, int first, int count) : call_(call) {
@@ -36,7 +64,22 @@ CallFailure::~CallFailure() { plan_of(call_).armed = false; }
 
 int CallFailure::calls() const { return plan_of(call_).calls.load(); }
 
+BeforeCall::BeforeCall(Call call, int n, std::function<void()> action) : call_(call) {
+    Action &slot = action_of(call);
+    std::lock_guard<std::mutex> guard(slot.lock);
+    slot.run = std::move(action);
+    slot.n = n;
+    slot.calls = 0;
+}
+
+BeforeCall::~BeforeCall() {
+    Action &slot = action_of(call_);
+    std::lock_guard<std::mutex> guard(slot.lock);
+    slot.run = nullptr;
+}
+
 bool call_fails(Call call) {
+    run_due_action(call);
     Plan &plan = plan_of(call);
     if (!plan.armed.load()) {
         return false;

@@ -4,11 +4,24 @@
 #define TESSORIN_TESTS_SUPPORT_CALL_FAILURE_H
 
 #include <climits>
+#include <functional>
 
 namespace tessorin_test {
 
 // The calls that have a hook; a test links the hooks it needs with WRAP <name>.
-enum class Call { fwrite, fflush, fsync, fchmod, openat, renameat, unlink, snprintf, count };
+enum class Call {
+    fwrite,
+    fflush,
+    fsync,
+    fchmod,
+    open,
+    openat,
+    flock,
+    renameat,
+    unlink,
+    snprintf,
+    count
+};
 
 // While alive, the calls of `call` numbered first to first + count - 1 (counted from 0 from
 // the construction on) fail with `error` in errno; the other calls go to the C library.
@@ -30,7 +43,21 @@ class CallFailure {
     Call call_;
 };
 
-// For the hooks: counts one call of `call` and tells whether it is to fail, in which case
+// While alive, runs `action` once, just before call number `n` of `call` (counted from 0
+// from the construction on) is made or fails: a test's way to change the files at that
+// moment, as another process could. The action runs once even if it makes the same call.
+class BeforeCall {
+  public:
+    BeforeCall(Call call, int n, std::function<void()> action);
+    ~BeforeCall();
+    BeforeCall(const BeforeCall &) = delete;
+    BeforeCall &operator=(const BeforeCall &) = delete;
+
+  private:
+    Call call_;
+};
+
+// For the hooks: runs a BeforeCall action that is due, then counts one call of `call` and tells whether it is to fail, in which case
 // errno holds the error.
 bool call_fails(Call call);
 
