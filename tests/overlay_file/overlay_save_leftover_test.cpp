@@ -47,7 +47,7 @@ TEST(OverlaySaveLeftovers, DeadWritersTemporaryGoesWithTheNextSaveOfItsNameOnly)
     const std::string name = dir.file(kName);
     const PatternMatrix picture(4, 64);
     ChildProcess writer([&](ChildProcess &self) {
-        const BeforeCall stop(Call::fsync, 0, [&] {
+        const BeforeCall stop(Call::fsync, [&](int) {
             self.signal_parent();
             pause();
         });
@@ -122,7 +122,11 @@ TEST(OverlaySaveLeftovers, WriterWhoseTemporaryACleanerTookDrawsAnother) {
         int cleaner = -1;
         std::string taken;
         {
-            const BeforeCall clean(Call::flock, 0, [&] {
+            // The folder holds no temporary before, so the first flock is the writer's.
+            const BeforeCall clean(Call::flock, [&](int n) {
+                if (n != 0) {
+                    return;
+                }
                 taken = temps_of(dir, kName).at(0);
                 if (c.removed) {
                     unlink(dir.file(taken).c_str());

@@ -24,8 +24,7 @@ Plan &plan_of(Call call) { return plans[static_cast<std::size_t>(call)]; }
 
 struct Action {
     std::mutex lock;
-    std::function<void()> run; // empty once it has run or when none is set
-    int n = 0;
+    std::function<void(int n)> run; // empty when none is set
     int calls = 0;
 };
 
@@ -33,20 +32,23 @@ Action actions[static_cast<std::size_t>(Call::count)];
 
 Action &action_of(Call call) { return actions[static_cast<std::size_t>(call)]; }
 
-// Takes the action out of its slot before running it, so that calls it makes itself pass.
-void run_due_action(Call call) {
+thread_local bool in_action = false;
+
+void run_action(Call call) {
     Action &action = action_of(call);
-    std::function<void()> due;
+    std::function<void(int n)> run;
+    int n = 0;
     {
         std::lock_guard<std::mutex> guard(action.lock);
-        if (action.run && action.calls++ == action.n) {
-            due = std::move(action.run);
-            action.run = nullptr;
+        if (!action.run) {
+            return;
         }
+        run = action.run;
+        n = action.calls++;
     }
-    if (due) {
-        due();
-    }
+    in_action = true;
+    run(n);
+    in_action = false;
 }
 
 } // namespace
@@ -64,11 +66,10 @@ CallFailure::~CallFailure() { plan_of(call_).armed = false; }
 
 int CallFailure::calls() const { return plan_of(call_).calls.load(); }
 
-BeforeCall::BeforeCall(Call call, int n, std::function<void()> action) : call_(call) {
+BeforeCall::BeforeCall(Call call, std::function<void(int n)> action) : call_(call) {
     Action &slot = action_of(call);
     std::lock_guard<std::mutex> guard(slot.lock);
     slot.run = std::move(action);
-    slot.n = n;
     slot.calls = 0;
 }
 
@@ -79,7 +80,10 @@ BeforeCall::~BeforeCall() {
 }
 
 bool call_fails(Call call) {
-    run_due_action(call);
+    if (in_action) {
+        return false;
+    }
+    run_action(call);
     Plan &plan = plan_of(call);
     if (!plan.armed.load()) {
         return false;

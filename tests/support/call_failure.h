@@ -43,12 +43,13 @@ class CallFailure {
     Call call_;
 };
 
-// While alive, runs `action` once, just before call number `n` of `call` (counted from 0
-// from the construction on) is made or fails: a test's way to change the files at that
-// moment, as another process could. The action runs once even if it makes the same call.
+// While alive, runs `action` with the call's number (counted from 0 from the construction
+// on) just before each call of `call` is made or fails: a test's way to change the files
+// at that moment, as another process could. Calls that the action makes itself go straight
+// to the C library: they are not counted, acted on or failed.
 class BeforeCall {
   public:
-    BeforeCall(Call call, int n, std::function<void()> action);
+    BeforeCall(Call call, std::function<void(int n)> action);
     ~BeforeCall();
     BeforeCall(const BeforeCall &) = delete;
     BeforeCall &operator=(const BeforeCall &) = delete;
@@ -57,7 +58,7 @@ class BeforeCall {
     Call call_;
 };
 
-// For the hooks: runs a BeforeCall action that is due, then counts one call of `call` and tells whether it is to fail, in which case
+// For the hooks: runs the BeforeCall action, if any, then counts one call of `call` and tells whether it is to fail, in which case
 // errno holds the error.
 bool call_fails(Call call);
 
