@@ -22,8 +22,8 @@ void remove_if_dead(int folder, const char *entry) noexcept {
         return;
     }
     struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        flock(fd, LOCK_EX | LOCK_NB) == 0 && temp_names_file(folder, entry, fd)) {
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        temp_names_file(folder, entry, fd)) {
         unlinkat(folder, entry, 0);
     }
     close(fd);

@@ -43,7 +43,8 @@ std::FILE *open_colour_key(const char *name) noexcept {
         return nullptr;
     }
     struct stat status {};
-    std::FILE *file = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "r") : nullptr;
+    std::FILE *file =
+        fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "r") : nullptr;
     if (file == nullptr) {
         close(fd);
     }
