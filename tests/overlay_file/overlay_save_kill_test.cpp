@@ -44,7 +44,8 @@ struct Kind {
 // What stands under the name: the old contents, or the whole new file.
 bool old_or_whole(const std::string &file, const std::vector<uint8_t> &old,
                   const PatternMatrix &picture) {
-    return read_file(file) == old || holds_overlay_of(file, picture);
+    const std::vector<uint8_t> bytes = read_file(file);
+    return bytes == old || tessorin_test::is_overlay_of(bytes, picture);
 }
 
 TEST(OverlaySaveKilled, NameHoldsTheOldOrTheWholeFileAndLeftoversGo) {

@@ -111,7 +111,8 @@ TEST_F(RequestFailure, NameThatDoesNotFitItsBufferGivesItsResult) {
         {4080, -4, kCannotNameOverlay}, // the last digit would be cut
         {4090, -4, kCannotNameOverlay}, // "DIR/720x": one name for both targets
         {4091, -4, kCannotNameOverlay}, // "DIR/pal" and "DIR/bmp" still fit
-        {4092, -2, kCannotNamePalette}, // "DIR/" would be the overlay's name
+        {4092, -2, kCannotNamePalette}, // "DIR/pal" is one character too long
+        {4094, -2, kCannotNamePalette}, // the overlay's name would be "DIR/", the folder
         {4095, -2, kCannotNamePalette},
     };
     struct Target {
