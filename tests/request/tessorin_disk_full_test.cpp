@@ -4,7 +4,7 @@
 #include "support/child_process.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -43,7 +43,7 @@ std::string enter_namespaces() {
     return "";
 }
 
-// Fills the file system of `folder` with the file `filler` and then frees `spare` bytes.
+// Fills the file system with the new file `filler`, then frees `spare` bytes of it again.
 bool fill_up(const std::string &filler, off_t spare) {
     const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     const std::vector<char> chunk(4096, 'f');
