@@ -24,6 +24,8 @@
  *   the caller's variable.
  * - Only tessorin() logs (syslog, LOG_ERR); the library never opens or closes the log.
  * - No global state: calls on different records and files may run on different threads.
+ *   Saves of the same file at once are not coordinated, but each replaces the file whole,
+ *   so the name shows one complete file, and a save that fails removes no other's file.
  */
 #ifndef TESSORIN_H
 #define TESSORIN_H
@@ -120,17 +122,29 @@ TESSORIN_API int overlay_scale(matrix **out, const char *bitmap_path, uint32_t k
                                float step_x) TESSORIN_NOEXCEPT;
 
 /* Writes `m` (not null) as the overlay file `path`: a 78-byte header ("og20", 2, 16, the
- * width in pixels (m->width / 2) and the height, each as 16-bit little-endian low bits,
- * FF FF, 1, 65 zero bytes), then the m->width * m->height bytes of the block.
+ * width in pixels (m->width / 2, rounded down) and the height, each 16-bit little-endian,
+ * FF FF, 1, 65 zero bytes), then the m->width * m->height bytes of the block. A matrix
+ * whose width in pixels or height is above 65535 does not fit the header and is refused;
+ * an odd m->width is not: its pixel count is rounded down as stated.
  * When nothing or a regular file stands under `path`, the file is written under a
- * temporary name in the same folder, synced and renamed over `path`, so that the name
- * shows either the old state or the whole new file; a replaced file keeps its permission
- * bits, a new one gets 0666 less the umask. Anything else under `path` (a symbolic link,
- * a device, a FIFO) is written in place. `m` is neither changed nor released.
+ * temporary name ".<name>.<8 letters or digits>.tmp" in the same folder, synced and renamed
+ * over `path`, so that the name shows either the old state or the whole new file; a
+ * replaced file keeps its permission bits, a new one gets 0666 less the umask. A symbolic
+ * link under `path` stays as it is: its final target is replaced the same way (the
+ * temporary beside the target) when it is a regular file, and a link whose target is
+ * missing is refused, so that nothing is created wherever a link points. Anything else
+ * (a device, a FIFO, directly or as a link's target) is written in place; a FIFO without
+ * a reader is refused at once rather than waited for. `m` is neither changed nor released.
+ * A process killed during a save can leave its temporary file beside the file it replaces
+ * (never a part of a file under `path` itself, except for a node written in place). The
+ * next save of the same name in that folder removes such leftovers of dead writers, and
+ * never the temporary of a writer still alive (writers hold a lock on theirs); so a
+ * leftover lasts until the next save of that name.
  * 0: the file holds the header and the whole picture.
- * 2: any file failure, including one reported only when the file is closed, and a
- *    picture of 0 bytes. After a failure under a temporary name, nothing of the attempt
- *    is left and whatever stood under `path` is unchanged. */
+ * 2: any file failure, including one reported only when the file is closed, a picture of
+ *    0 bytes, a size the header cannot hold (then nothing is created or changed), and a
+ *    dangling link. After a failure under a temporary name, nothing of the attempt is left
+ *    and whatever stood under `path` (or at a link's target) is unchanged. */
 TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCEPT;
 
 /* Gets the overlay in directory `path` for a target resolution of the display `display`.
@@ -140,15 +154,24 @@ TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCE
  * (*pos_y, *pos_x) is rescaled from maximum-resolution to target-resolution pixels in
  * unsigned 32-bit arithmetic (rounded down) once the maximum resolution is known.
  * An existing file under the overlay name is the answer; otherwise the overlay is built
- * from "bmp" with the colour key of "pal" (text "%02x%02x%02x", red green blue) and saved.
+ * from "bmp" with the colour key of "pal" (text "%02x%02x%02x", red green blue) and saved
+ * with overlay_save's guarantees. A "pal" that is missing, unreadable or not a regular
+ * file (after following links: a FIFO, a folder, a device) sets no key; it never blocks.
  *  0: the overlay file exists under the name in `path` (found or built); or `path` exists
  *     and is not a directory: then nothing is changed at all.
  * -1: `path` cannot be queried ("Could not find the overlay"); nothing changed.
- * -2, -3, -4: a file name cannot be formed (palette, bitmap, overlay).
+ * -2, -3, -4: a file name cannot be formed (palette, bitmap, overlay): formatting fails,
+ *     or the name with its terminator does not fit its 4096-byte buffer (a name cut short
+ *     would name another file). Nothing is touched; after -4 the content of `path` is not
+ *     defined.
  * -5: the overlay cannot be built ("Could not scale the overlay"): no usable "bmp", memory,
  *     an empty target. Also when the platform reports a maximum width or height of 0:
  *     then the point and `path` are left as passed in and no file is touched.
- * -6: the overlay cannot be saved ("Could not save the overlay"); the file is removed. */
+ * -6: the overlay cannot be saved ("Could not save the overlay"). Whatever stands under the
+ *     name afterwards is not this call's partial work: a regular file that this call itself
+ *     wrote in place (where a device or FIFO stood) is removed ("Could not remove NAME:
+ *     REASON" when that fails for a reason other than ENOENT); anything else there, such
+ *     as an overlay that another caller finished meanwhile, is left as it is. */
 TESSORIN_API int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *pos_x,
                           uint32_t target_height, uint32_t target_width) TESSORIN_NOEXCEPT;
 
