@@ -104,10 +104,9 @@ Fringe measure(const RgbaPicture &source, const RgbaPicture &preview) {
 }
 
 RgbaPicture enlarged(const RgbaPicture &picture, uint32_t factor) {
-    return RgbaPicture(picture.width * factor, picture.height * factor,
-                       [&](uint32_t row, uint32_t column) {
-                           return picture.at(row / factor, column / factor);
-                       });
+    return RgbaPicture(
+        picture.width * factor, picture.height * factor,
+        [&](uint32_t row, uint32_t column) { return picture.at(row / factor, column / factor); });
 }
 
 std::string text_of(const std::string &path) {

@@ -16,11 +16,17 @@ constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::size_t kInfoHeaderBytes = 40;
 constexpr uint64_t kDeviceSizeLimit = UINT32_MAX; // the device's size_t
 
-uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t le16(const uint8_t *p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
-uint32_t le32(const uint8_t *p) { return le16(p) | static_cast<uint32_t>(le16(p + 2)) << 16; }
+uint32_t le32(const uint8_t *p) {
+    return le16(p) | static_cast<uint32_t>(le16(p + 2)) << 16;
+}
 
-std::string number(uint64_t value) { return std::to_string(value); }
+std::string number(uint64_t value) {
+    return std::to_string(value);
+}
 
 // The first field of the file header that the reader refuses, in the reader's order.
 std::optional<std::string> file_header_fault(const uint8_t *h) {

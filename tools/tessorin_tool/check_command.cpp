@@ -15,6 +15,10 @@ constexpr int kClean = 0;
 constexpr int kWarnings = 3;
 constexpr int kErrors = 4;
 
+std::string counted(int count, const std::string &thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 // Removes the file of a removable finding; true when it is gone.
 bool fix(const Finding &finding) {
     std::error_code error;
@@ -42,7 +46,8 @@ int run_check(const Arguments &arguments) {
         errors += finding.severity == Severity::error ? 1 : 0;
         warnings += finding.severity == Severity::warning ? 1 : 0;
     }
-    std::cout << (fixing ? "left: " : "") << errors << " errors, " << warnings << " warnings\n";
+    std::cout << (fixing ? "left: " : "") << counted(errors, "error") << ", "
+              << counted(warnings, "warning") << "\n";
     return errors != 0 ? kErrors : warnings != 0 ? kWarnings : kClean;
 }
 

@@ -11,7 +11,9 @@ namespace {
 
 constexpr uint32_t kColours = 1u << 24;
 
-uint32_t index_of(Rgb c) { return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b; }
+uint32_t index_of(Rgb c) {
+    return uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
+}
 
 Rgb colour_at(uint32_t index) {
     return {static_cast<uint8_t>(index >> 16), static_cast<uint8_t>(index >> 8),
@@ -66,7 +68,9 @@ void ColourSet::add(Rgb c) {
     spans_[lowest * 256 + highest] = true;
 }
 
-bool ColourSet::contains(Rgb c) const { return colours_[index_of(c)]; }
+bool ColourSet::contains(Rgb c) const {
+    return colours_[index_of(c)];
+}
 
 // For a colour whose channels run from lowest to highest, the largest channel difference
 // to the grey v is max(highest - v, v - lowest), so only those two channels matter.

@@ -11,7 +11,7 @@ namespace tessorin_tool {
 
 struct FileStatus {
     enum Kind { missing, regular, other, unknown } kind = missing;
-    std::string fault;  // other: "not a regular file (a directory)"; unknown: the error
+    std::string fault; // other: "not a regular file (a directory)"; unknown: the error
     uint64_t length = 0;
     timespec modified{};
 };

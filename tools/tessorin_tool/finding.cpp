@@ -6,10 +6,14 @@ namespace {
 
 const char *label(Severity severity) {
     switch (severity) {
-    case Severity::ok: return "ok      ";
-    case Severity::note: return "note    ";
-    case Severity::warning: return "warning ";
-    case Severity::error: return "error   ";
+    case Severity::ok:
+        return "ok      ";
+    case Severity::note:
+        return "note    ";
+    case Severity::warning:
+        return "warning ";
+    case Severity::error:
+        return "error   ";
     }
     return "";
 }

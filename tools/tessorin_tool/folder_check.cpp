@@ -37,7 +37,8 @@ Finding size_against_max(const std::string &path, Size size, Size max) {
 std::vector<std::string> sorted_names(const std::string &directory) {
     std::vector<std::string> names;
     std::error_code error;
-    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
         names.push_back(it->path().filename().string());
     }
     if (error) {

@@ -3,6 +3,7 @@
 #include "colour_key.h"
 #include "file_status.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -38,9 +39,10 @@ std::string trimmed_start(const std::string &text, std::size_t from, std::size_t
     return text.substr(from, to - from);
 }
 
-// The start of the text as it can be shown on one line.
+// The start of the text's first line, as it can be shown.
 std::string shown(const std::string &text) {
-    std::string start = trimmed_start(text, 0, text.size()).substr(0, 12);
+    std::string start = trimmed_start(text, 0, text.size());
+    start = start.substr(0, std::min<std::size_t>(start.find('\n'), 12));
     for (char &c : start) {
         c = std::isprint(static_cast<unsigned char>(c)) ? c : '?';
     }

@@ -25,12 +25,13 @@ std::string size_text(uint32_t width, uint32_t height) {
 // The picture a request for `name` builds now, made by the library itself with the steps
 // and the key a request uses; null when it builds none.
 Picture build_now(const OverlayName &name, const OverlaySources &sources) {
-    const float step_y = static_cast<float>(name.max.height) / static_cast<float>(name.target.height);
+    const float step_y =
+        static_cast<float>(name.max.height) / static_cast<float>(name.target.height);
     const float step_x = static_cast<float>(name.max.width) / static_cast<float>(name.target.width);
     const auto &key = sources.key.key;
     matrix *built = nullptr;
-    overlay_scale(&built, sources.bitmap_path.c_str(), key ? key->r : kNoKey,
-                  key ? key->g : kNoKey, key ? key->b : kNoKey, step_y, step_x);
+    overlay_scale(&built, sources.bitmap_path.c_str(), key ? key->r : kNoKey, key ? key->g : kNoKey,
+                  key ? key->b : kNoKey, step_y, step_x);
     return Picture(built);
 }
 
@@ -105,7 +106,8 @@ Finding judge_contents(const OverlayFile &file, const FileStatus &status, const 
     if (!stale.empty()) {
         return served_broken(file.path, stale + ": built from an earlier version");
     }
-    return {Severity::ok, file.path, size + "; not compared with the bitmap, which the library refuses"};
+    return {Severity::ok, file.path,
+            size + "; not compared with the bitmap, which the library refuses"};
 }
 
 } // namespace

@@ -38,7 +38,9 @@ std::optional<Size> take_size(std::string_view &text) {
     return Size{*width, *height};
 }
 
-bool is_random_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool is_random_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 } // namespace
 

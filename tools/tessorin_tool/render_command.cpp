@@ -79,18 +79,28 @@ std::set<std::string> existing_names(const std::string &directory) {
     return names;
 }
 
-std::string file_name_of(const std::string &path) { return path.substr(path.rfind('/') + 1); }
+std::string file_name_of(const std::string &path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
 const char *meaning(int result) {
     switch (result) {
-    case 0: return "overlay ready";
-    case -1: return "could not find the overlay folder";
-    case -2: return "could not give the palette a name";
-    case -3: return "could not give the bitmap a name";
-    case -4: return "could not give the overlay a name";
-    case -5: return "could not scale the overlay";
-    case -6: return "could not save the overlay";
-    default: return "not a result the library defines";
+    case 0:
+        return "overlay ready";
+    case -1:
+        return "could not find the overlay folder";
+    case -2:
+        return "could not give the palette a name";
+    case -3:
+        return "could not give the bitmap a name";
+    case -4:
+        return "could not give the overlay a name";
+    case -5:
+        return "could not scale the overlay";
+    case -6:
+        return "could not save the overlay";
+    default:
+        return "not a result the library defines";
     }
 }
 
@@ -156,8 +166,7 @@ Outcome render_one(const Request &request, Size target) {
     std::strncpy(path, request.directory.c_str(), sizeof path - 1);
     uint32_t pos_y = request.point.y;
     uint32_t pos_x = request.point.x;
-    const int result =
-        tessorin(path, request.display, &pos_y, &pos_x, target.height, target.width);
+    const int result = tessorin(path, request.display, &pos_y, &pos_x, target.height, target.width);
 
     const bool named = request.directory != path;
     const bool was_there = before.count(file_name_of(path)) != 0;
@@ -167,7 +176,8 @@ Outcome render_one(const Request &request, Size target) {
     std::optional<Finding> fault;
     if (result == 0) {
         fault = was_there ? served_fault(request.directory, path) : std::nullopt;
-        std::cout << (fault ? "check    " + format_finding(*fault) : "size     " + size_line(path, target))
+        std::cout << (fault ? "check    " + format_finding(*fault)
+                            : "size     " + size_line(path, target))
                   << "\n";
     }
     if (result == -5) {
@@ -189,10 +199,14 @@ int run_render(const Arguments &arguments) {
         const Size target = request.targets[i];
         std::cout << (i == 0 ? "" : "\n");
         const Outcome outcome = render_one(request, target);
-        const std::string failure = outcome.result != 0 ? "result " + std::to_string(outcome.result) + " (" + meaning(outcome.result) + ")"
-                                    : outcome.serves_broken ? std::string("serves a broken or stale overlay file") : "";
+        const std::string failure =
+            outcome.result != 0
+                ? "result " + std::to_string(outcome.result) + " (" + meaning(outcome.result) + ")"
+            : outcome.serves_broken ? std::string("serves a broken or stale overlay file")
+                                    : "";
         if (!failure.empty()) {
-            failures += (failures.empty() ? "" : "; ") + failure + " for " + size_text(target.width, target.height);
+            failures += (failures.empty() ? "" : "; ") + failure + " for " +
+                        size_text(target.width, target.height);
         }
     }
     closelog();
