@@ -61,6 +61,19 @@ Prepare edit(const std::string &name, std::function<void(std::vector<uint8_t> &)
     };
 }
 
+// A fixture folder with the overlay files for `targets`, and one problem that `prepare`
+// makes.
+struct CaseFolder {
+    CaseFolder(const std::vector<std::string> &targets, const Prepare &prepare)
+        : path(dir.file("overlay")) {
+        make_overlay_folder(path, targets);
+        prepare(path);
+    }
+
+    const TempDir dir;
+    const std::string path;
+};
+
 // What check prints for a folder and how it ends: a line of the expected severity
 // naming the file and the reason, and the exit status of that severity.
 void expect_finding(const std::string &folder, std::string line) {
@@ -69,7 +82,7 @@ void expect_finding(const std::string &folder, std::string line) {
     }
     const int status = line.starts_with("error") ? 4 : line.starts_with("warning") ? 3 : 0;
     const auto run = run_tool({"check", folder, "--max", "12x8"});
-    EXPECT_THAT(run.out, HasSubstr(line + "")) << run;
+    EXPECT_THAT(run.out, HasSubstr(line)) << run;
     EXPECT_EQ(run.status, status) << run;
 }
 
@@ -136,15 +149,12 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
     };
     for (const BitmapCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const TempDir dir;
-        const std::string folder = dir.file("overlay");
-        make_overlay_folder(folder, {});
-        c.prepare(folder);
-        expect_finding(folder, c.line);
+        const CaseFolder folder({}, c.prepare);
+        expect_finding(folder.path, c.line);
         const bool refused = std::string_view(c.line).starts_with("error");
         if (refused && c.library_refuses_here) {
             bitmap *b = nullptr;
-            EXPECT_NE(bitmap_load((folder + "/bmp").c_str(), &b), 0)
+            EXPECT_NE(bitmap_load((folder.path + "/bmp").c_str(), &b), 0)
                 << "the library refuses it too";
             bitmap_free(b);
         }
@@ -207,12 +217,9 @@ TEST(ToolCheck, ReadsTheKeyAsTheLibraryDoesAndSaysWhyThereIsNone) {
     };
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const TempDir dir;
-        const std::string folder = dir.file("overlay");
-        make_overlay_folder(folder, {});
-        c.prepare(folder);
-        expect_finding(folder, c.line);
-        EXPECT_EQ(transparent_pixels(folder), c.key ? count_of(c.key) : 0)
+        const CaseFolder folder({}, c.prepare);
+        expect_finding(folder.path, c.line);
+        EXPECT_EQ(transparent_pixels(folder.path), c.key ? count_of(c.key) : 0)
             << "what the library keys";
     }
 }
@@ -272,11 +279,8 @@ TEST(ToolCheck, FindsTheOverlayFilesThatRequestsWouldServeAlthoughTheyAreWrong) 
     };
     for (const OverlayCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const TempDir dir;
-        const std::string folder = dir.file("overlay");
-        make_overlay_folder(folder, {"12x8", "9x5"});
-        c.prepare(folder);
-        expect_finding(folder, c.line);
+        const CaseFolder folder({"12x8", "9x5"}, c.prepare);
+        expect_finding(folder.path, c.line);
     }
 }
 
