@@ -47,13 +47,9 @@ constexpr FixedByte kFixedBytes[] = {{4, 2}, {5, 16}, {10, 0xFF}, {11, 0xFF}, {1
 
 } // namespace
 
-uint16_t OverlayFile::width() const {
-    return static_cast<uint16_t>(header[6] | header[7] << 8);
-}
+uint16_t OverlayFile::width() const { return static_cast<uint16_t>(header[6] | header[7] << 8); }
 
-uint16_t OverlayFile::height() const {
-    return static_cast<uint16_t>(header[8] | header[9] << 8);
-}
+uint16_t OverlayFile::height() const { return static_cast<uint16_t>(header[8] | header[9] << 8); }
 
 uint64_t OverlayFile::expected_length() const {
     return kOverlayHeaderBytes + uint64_t{2} * width() * height();

@@ -79,28 +79,18 @@ std::set<std::string> existing_names(const std::string &directory) {
     return names;
 }
 
-std::string file_name_of(const std::string &path) {
-    return path.substr(path.rfind('/') + 1);
-}
+std::string file_name_of(const std::string &path) { return path.substr(path.rfind('/') + 1); }
 
 const char *meaning(int result) {
     switch (result) {
-    case 0:
-        return "overlay ready";
-    case -1:
-        return "could not find the overlay folder";
-    case -2:
-        return "could not give the palette a name";
-    case -3:
-        return "could not give the bitmap a name";
-    case -4:
-        return "could not give the overlay a name";
-    case -5:
-        return "could not scale the overlay";
-    case -6:
-        return "could not save the overlay";
-    default:
-        return "not a result the library defines";
+    case 0: return "overlay ready";
+    case -1: return "could not find the overlay folder";
+    case -2: return "could not give the palette a name";
+    case -3: return "could not give the bitmap a name";
+    case -4: return "could not give the overlay a name";
+    case -5: return "could not scale the overlay";
+    case -6: return "could not save the overlay";
+    default: return "not a result the library defines";
     }
 }
 
@@ -188,6 +178,14 @@ Outcome render_one(const Request &request, Size target) {
     return {result, fault.has_value()};
 }
 
+// What went wrong with one target, or "".
+std::string failure_of(const Outcome &outcome) {
+    if (outcome.result != 0) {
+        return "result " + std::to_string(outcome.result) + " (" + meaning(outcome.result) + ")";
+    }
+    return outcome.serves_broken ? "serves a broken or stale overlay file" : "";
+}
+
 int run_render(const Arguments &arguments) {
     const Request request = parse_request(arguments);
     refuse_non_directory(request.directory);
@@ -198,12 +196,7 @@ int run_render(const Arguments &arguments) {
     for (std::size_t i = 0; i < request.targets.size(); ++i) {
         const Size target = request.targets[i];
         std::cout << (i == 0 ? "" : "\n");
-        const Outcome outcome = render_one(request, target);
-        const std::string failure =
-            outcome.result != 0
-                ? "result " + std::to_string(outcome.result) + " (" + meaning(outcome.result) + ")"
-            : outcome.serves_broken ? std::string("serves a broken or stale overlay file")
-                                    : "";
+        const std::string failure = failure_of(render_one(request, target));
         if (!failure.empty()) {
             failures += (failures.empty() ? "" : "; ") + failure + " for " +
                         size_text(target.width, target.height);
