@@ -31,7 +31,7 @@ TEST(ToolRender, BuildsEveryTargetAndSaysTheRealSize) {
     ASSERT_EQ(run.status, 0) << run;
     EXPECT_THAT(run.out, HasSubstr("overlay  " + folder +
                                    "/12x8_12x8\nstatus   built now\n"
-                                   "result   0 (overlay ready)\nsize     12 x 8 pixels\n"))
+                                   "result   0 (overlay ready)\npoint    "))
         << run;
     EXPECT_THAT(run.out, HasSubstr("overlay  " + folder +
                                    "/9x5_12x8\nstatus   built now\n"

@@ -119,17 +119,18 @@ std::string why_not_scaled(const std::string &directory, bool named) {
            "(too large, or out of memory)";
 }
 
-// The overlay's real size: the library rounds both sides up to multiples of 4.
-std::string size_line(const std::string &path, Size target) {
+// The overlay's real size where it differs from the target, which it does where the
+// library rounds a side up to a multiple of 4; "" elsewhere.
+std::string size_note(const std::string &path, Size target) {
     const OverlayFile overlay = open_overlay(path);
-    std::string line = size_text(overlay.width(), overlay.height()) + " pixels";
-    if (overlay.width() != target.width || overlay.height() != target.height) {
-        const bool rounded = overlay.width() == (target.width + 3) / 4 * 4 &&
-                             overlay.height() == (target.height + 3) / 4 * 4;
-        line += " (not the target " + size_text(target.width, target.height) +
-                (rounded ? ": sizes are rounded up to multiples of 4)" : ")");
+    if (overlay.width() == target.width && overlay.height() == target.height) {
+        return "";
     }
-    return line;
+    const bool rounded = overlay.width() == (target.width + 3) / 4 * 4 &&
+                         overlay.height() == (target.height + 3) / 4 * 4;
+    return "size     " + size_text(overlay.width(), overlay.height()) + " pixels (not the target " +
+           size_text(target.width, target.height) +
+           (rounded ? ": sizes are rounded up to multiples of 4)\n" : ")\n");
 }
 
 // An overlay file already there is served as it is; says so when it is broken or stale.
@@ -166,9 +167,7 @@ Outcome render_one(const Request &request, Size target) {
     std::optional<Finding> fault;
     if (result == 0) {
         fault = was_there ? served_fault(request.directory, path) : std::nullopt;
-        std::cout << (fault ? "check    " + format_finding(*fault)
-                            : "size     " + size_line(path, target))
-                  << "\n";
+        std::cout << (fault ? "check    " + format_finding(*fault) + "\n" : size_note(path, target));
     }
     if (result == -5) {
         std::cout << "why      " << why_not_scaled(request.directory, named) << "\n";
@@ -218,12 +217,13 @@ const Command &render_command() {
         "Asks libtessorin for the overlay of folder DIR (holding \"bmp\" and optionally\n"
         "\"pal\") at each target resolution, as a host does: one call of tessorin() with a\n"
         "4096-byte buffer per target. Prints the overlay file's name, whether it was built\n"
-        "now or was already there (a cache hit), the result, the overlay's real size\n"
-        "(sizes are rounded up to multiples of 4) and the rescaled point. When the result\n"
-        "is -5 it says why, with the diagnosis of 'check'; a cache hit on a broken or stale\n"
-        "overlay file is reported as check reports it. The library's log messages appear\n"
-        "on stderr. Overlay files are the same on the host and on the device, so a\n"
-        "device's whole set of resolutions can be built here and shipped.\n\n"
+        "now or was already there (a cache hit), the result, the overlay's real size where\n"
+        "it differs from the target (sizes are rounded up to multiples of 4) and the\n"
+        "rescaled point. When the result is -5 it says why, with the diagnosis of 'check';\n"
+        "a cache hit on a broken or stale overlay file is reported as check reports it.\n"
+        "The library's log messages appear on stderr. Overlay files are the same on the\n"
+        "host and on the device, so a device's whole set of resolutions can be built here\n"
+        "and shipped.\n\n"
         "  --target WxH   a target resolution, width x height; may be given several times\n"
         "  --max WxH      the display's maximum resolution, reported by the host stand-in\n"
         "                 of the platform library (sets MARDEL_MAX_RESOLUTION)\n"
