@@ -109,6 +109,10 @@ Arguments parse_arguments(const std::vector<std::string> &words, const Syntax &s
     return arguments;
 }
 
+std::string size_text(uint32_t width, uint32_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
 Size parse_size(const std::string &option, const std::string &text) {
     const auto pair = number_pair(text, 'x');
     if (!pair || pair->first == 0 || pair->second == 0 || pair->first > kMaxSide ||

@@ -56,6 +56,9 @@ struct Rgb {
 // that a picture of that size fits in memory.
 constexpr uint32_t kMaxSide = 16384;
 
+// "WIDTH x HEIGHT", as the tool prints sizes.
+std::string size_text(uint32_t width, uint32_t height);
+
 // "WIDTHxHEIGHT", each from 1 to kMaxSide; `option` names the option in errors.
 Size parse_size(const std::string &option, const std::string &text);
 // "Y,X", two unsigned 32-bit numbers.

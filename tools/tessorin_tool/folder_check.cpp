@@ -13,24 +13,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string size_text(Size size) {
-    return std::to_string(size.width) + " x " + std::to_string(size.height);
-}
-
 // A bitmap smaller than the maximum is legitimate (a logo placed by the point); a larger
 // one gives overlays larger than their targets.
 Finding size_against_max(const std::string &path, Size size, Size max) {
-    const std::string against = " the maximum resolution " + size_text(max);
+    const std::string against = " the maximum resolution " + size_text(max.width, max.height);
     if (size.width == max.width && size.height == max.height) {
-        return {Severity::ok, path, size_text(size) + " pixels, the size of" + against};
+        return {Severity::ok, path,
+                size_text(size.width, size.height) + " pixels, the size of" + against};
     }
     if (size.width <= max.width && size.height <= max.height) {
         return {Severity::note, path,
-                size_text(size) + " pixels, smaller than" + against +
+                size_text(size.width, size.height) + " pixels, smaller than" + against +
                     ": overlays cover part of the screen, placed by the caller's point"};
     }
     return {Severity::warning, path,
-            size_text(size) + " pixels, larger than" + against +
+            size_text(size.width, size.height) + " pixels, larger than" + against +
                 ": overlays come out larger than their targets"};
 }
 

@@ -13,7 +13,7 @@ namespace tessorin_tool {
 
 namespace {
 
-constexpr const char *kNoKey = ": no key, so nothing of the bitmap becomes transparent";
+constexpr const char *kNoKeyText = ": no key, so nothing of the bitmap becomes transparent";
 
 // The three fields as the library converts them, with where each one ends in the text.
 struct Fields {
@@ -60,7 +60,7 @@ bool is_two_hex_digits(const std::string &field) {
 }
 
 KeyCheck no_key(const std::string &path, const std::string &why) {
-    return {{Severity::warning, path, why + kNoKey}, std::nullopt};
+    return {{Severity::warning, path, why + kNoKeyText}, std::nullopt};
 }
 
 KeyCheck key_of(const std::string &path, const std::string &text, const Fields &f) {
@@ -98,7 +98,7 @@ KeyCheck key_of(const std::string &path, const std::string &text, const Fields &
 KeyCheck check_key_file(const std::string &path) {
     const FileStatus status = file_status(path);
     if (status.kind == FileStatus::missing) {
-        return {{Severity::note, path, std::string("missing") + kNoKey}, std::nullopt};
+        return {{Severity::note, path, std::string("missing") + kNoKeyText}, std::nullopt};
     }
     if (status.kind != FileStatus::regular) {
         return no_key(path, status.fault);

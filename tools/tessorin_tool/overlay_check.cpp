@@ -18,10 +18,6 @@ struct MatrixFree {
 };
 using Picture = std::unique_ptr<matrix, MatrixFree>;
 
-std::string size_text(uint32_t width, uint32_t height) {
-    return std::to_string(width) + " x " + std::to_string(height);
-}
-
 // The picture a request for `name` builds now, made by the library itself with the steps
 // and the key a request uses; null when it builds none.
 Picture build_now(const OverlayName &name, const OverlaySources &sources) {

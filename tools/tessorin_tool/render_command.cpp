@@ -101,10 +101,6 @@ std::string status_of(int result, bool was_there) {
     return was_there ? "already there (cache hit: nothing scaled or written)" : "built now";
 }
 
-std::string size_text(uint32_t width, uint32_t height) {
-    return std::to_string(width) + " x " + std::to_string(height);
-}
-
 // Why a request gave -5: the same diagnosis of the bitmap as check's, or what is left when
 // the bitmap is accepted.
 std::string why_not_scaled(const std::string &directory, bool named) {
@@ -167,7 +163,8 @@ Outcome render_one(const Request &request, Size target) {
     std::optional<Finding> fault;
     if (result == 0) {
         fault = was_there ? served_fault(request.directory, path) : std::nullopt;
-        std::cout << (fault ? "check    " + format_finding(*fault) + "\n" : size_note(path, target));
+        std::cout << (fault ? "check    " + format_finding(*fault) + "\n"
+                            : size_note(path, target));
     }
     if (result == -5) {
         std::cout << "why      " << why_not_scaled(request.directory, named) << "\n";
