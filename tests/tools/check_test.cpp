@@ -48,6 +48,14 @@ Prepare bitmap_cut(std::size_t length, BmpHeader header = {}) {
     };
 }
 
+// Puts an empty directory in place of a file of the folder.
+Prepare directory_for(const std::string &name) {
+    return [=](const std::string &folder) {
+        fs::remove(folder + "/" + name);
+        fs::create_directory(folder + "/" + name);
+    };
+}
+
 Prepare key_text(const std::string &text) {
     return [=](const std::string &folder) { write_text(folder + "/pal", text); };
 }
@@ -89,8 +97,8 @@ void expect_finding(const std::string &folder, std::string line) {
 struct BitmapCase {
     const char *name;
     Prepare prepare;
-    const char *line;                 // "@" stands for the folder
-    bool library_refuses_here = true; // false: only the 32-bit device build refuses it
+    const char *line;        // "@" stands for the folder
+    bool loaded_here = true; // false: not loaded on this host, whose size_t can be wider
 };
 
 TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
@@ -108,9 +116,7 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
     const BitmapCase cases[] = {
         {"missing", [](const std::string &f) { fs::remove(f + "/bmp"); },
          "error    @/bmp: missing (requests for new overlays give -5)"},
-        {"a directory",
-         [](const std::string &f) { fs::remove(f + "/bmp"), fs::create_directory(f + "/bmp"); },
-         "error    @/bmp: not a regular file (a directory)"},
+        {"a directory", directory_for("bmp"), "error    @/bmp: not a regular file (a directory)"},
         {"short file header", bitmap_cut(10),
          "error    @/bmp: shorter than the 14-byte file header"},
         {"signature", bitmap_with(wrong_signature), "error    @/bmp: the signature is not \"BM\""},
@@ -141,7 +147,7 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
              bytes.push_back(0);
              write_file(f + "/bmp", bytes);
          },
-         "ok       @/bmp: accepted, 12 x 8 pixels", false},
+         "ok       @/bmp: accepted, 12 x 8 pixels"},
         {"smaller than the maximum", bitmap_with({}, tessorin_test::varied_picture(8, 8)),
          "note     @/bmp: 8 x 8 pixels, smaller than the maximum resolution 12 x 8"},
         {"larger than the maximum", bitmap_with({}, tessorin_test::varied_picture(16, 4)),
@@ -151,11 +157,10 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
         SCOPED_TRACE(c.name);
         const CaseFolder folder({}, c.prepare);
         expect_finding(folder.path, c.line);
-        const bool refused = std::string_view(c.line).starts_with("error");
-        if (refused && c.library_refuses_here) {
+        if (c.loaded_here) {
             bitmap *b = nullptr;
-            EXPECT_NE(bitmap_load((folder.path + "/bmp").c_str(), &b), 0)
-                << "the library refuses it too";
+            const bool loads = bitmap_load((folder.path + "/bmp").c_str(), &b) == 0;
+            EXPECT_EQ(loads, !std::string_view(c.line).starts_with("error")) << "as the library";
             bitmap_free(b);
         }
     }
@@ -211,8 +216,7 @@ TEST(ToolCheck, ReadsTheKeyAsTheLibraryDoesAndSaysWhyThereIsNone) {
          "ff000f"},
         {"a sign", key_text("-1ff00"),
          "warning  @/pal: the field \"-1\" reads as 4294967295, which no pixel matches", nullptr},
-        {"a directory",
-         [](const std::string &f) { fs::remove(f + "/pal"), fs::create_directory(f + "/pal"); },
+        {"a directory", directory_for("pal"),
          "warning  @/pal: not a regular file (a directory): no key", nullptr},
     };
     for (const KeyCase &c : cases) {
@@ -257,12 +261,17 @@ TEST(ToolCheck, FindsTheOverlayFilesThatRequestsWouldServeAlthoughTheyAreWrong) 
         {"length", edit(kOverlay, [](auto &b) { b.pop_back(); }),
          "error    @/12x8_12x8: length 269 bytes, where the header's 12 x 8 pixels need 270"},
         {"size in the header",
-         edit(kOverlay, [](auto &b) { b[6] = 8, b[8] = 4, b.resize(78 + 2 * 8 * 4); }),
+         edit(kOverlay,
+              [](auto &b) {
+                  b[6] = 8; // 8 x 4 pixels, with the length that goes with them
+                  b[8] = 4;
+                  b.resize(78 + 2 * 8 * 4);
+              }),
          "error    @/12x8_12x8: its header says 8 x 4 pixels, but the library builds 12 x 8 for "
          "this name"},
         {"pixels", edit(kOverlay, [](auto &b) { b[100] ^= 1; }),
          "error    @/12x8_12x8: its pixels differ from the overlay the library builds now"},
-        {"a directory", [](const std::string &f) { fs::create_directory(f + "/16x16_12x8"); },
+        {"a directory", directory_for("16x16_12x8"),
          "error    @/16x16_12x8: not a regular file (a directory); requests serve it as it is"},
         {"older than a new bitmap",
          newer("bmp", bitmap_with({}, tessorin_test::varied_picture(12, 8))),
