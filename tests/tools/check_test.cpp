@@ -102,17 +102,13 @@ struct BitmapCase {
 };
 
 TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
-    BmpHeader top_down;
-    top_down.height = -8;
-    BmpHeader wrong_signature;
-    wrong_signature.signature[1] = 'N';
-    BmpHeader reserved1, reserved2, planes, bits, compression, zero_width;
-    reserved1.reserved1 = 1;
-    reserved2.reserved2 = 1;
-    planes.planes = 2;
-    bits.bits_per_pixel = 32;
-    compression.compression = 3;
-    zero_width.width = 0;
+    auto header = [](const std::function<void(BmpHeader &)> &change) {
+        BmpHeader h;
+        change(h);
+        return h;
+    };
+    const BmpHeader wrong_signature = header([](BmpHeader &h) { h.signature[1] = 'N'; });
+    const BmpHeader bits = header([](BmpHeader &h) { h.bits_per_pixel = 32; });
     const BitmapCase cases[] = {
         {"missing", [](const std::string &f) { fs::remove(f + "/bmp"); },
          "error    @/bmp: missing (requests for new overlays give -5)"},
@@ -122,23 +118,45 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
         {"signature", bitmap_with(wrong_signature), "error    @/bmp: the signature is not \"BM\""},
         {"signature before a short info header", bitmap_cut(30, wrong_signature),
          "error    @/bmp: the signature is not \"BM\""},
-        {"reserved 1", bitmap_with(reserved1),
+        {"reserved 1", bitmap_with(header([](BmpHeader &h) { h.reserved1 = 1; })),
          "error    @/bmp: the first reserved field (byte 6) is 1"},
-        {"reserved 2", bitmap_with(reserved2),
+        {"reserved 2", bitmap_with(header([](BmpHeader &h) { h.reserved2 = 1; })),
          "error    @/bmp: the second reserved field (byte 8) is 1"},
         {"short info header", bitmap_cut(30),
          "error    @/bmp: ends within the 40-byte info header"},
-        {"planes", bitmap_with(planes), "error    @/bmp: 2 planes, not 1"},
+        {"planes", bitmap_with(header([](BmpHeader &h) { h.planes = 2; })),
+         "error    @/bmp: 2 planes, not 1"},
         {"bits per pixel", bitmap_with(bits), "error    @/bmp: 32 bits per pixel"},
         {"bits per pixel before a short block", bitmap_cut(100, bits),
          "error    @/bmp: 32 bits per pixel"},
-        {"compression", bitmap_with(compression), "error    @/bmp: compression 3"},
+        {"planes, then bits per pixel, compression and width",
+         bitmap_with(header([](BmpHeader &h) {
+                         h.planes = 0;
+                         h.bits_per_pixel = 8;
+                         h.compression = 1;
+                     }),
+                     tessorin_test::varied_picture(5, 8)),
+         "error    @/bmp: 0 planes, not 1"},
+        {"bits per pixel, then compression and width",
+         bitmap_with(header([](BmpHeader &h) {
+                         h.bits_per_pixel = 8;
+                         h.compression = 1;
+                     }),
+                     tessorin_test::varied_picture(5, 8)),
+         "error    @/bmp: 8 bits per pixel"},
+        {"compression, then width",
+         bitmap_with(header([](BmpHeader &h) { h.compression = 1; }),
+                     tessorin_test::varied_picture(5, 8)),
+         "error    @/bmp: compression 1"},
+        {"compression", bitmap_with(header([](BmpHeader &h) { h.compression = 3; })),
+         "error    @/bmp: compression 3"},
         {"width", bitmap_with({}, tessorin_test::varied_picture(6, 8)),
          "error    @/bmp: width 6 is not a multiple of 4"},
-        {"top-down", bitmap_with(top_down),
+        {"top-down", bitmap_with(header([](BmpHeader &h) { h.height = -8; })),
          "error    @/bmp: a top-down file (height -8), which the device's 32-bit build cannot load",
          false},
-        {"no pixels", bitmap_with(zero_width), "error    @/bmp: width 0 x height 8: no pixels"},
+        {"no pixels", bitmap_with(header([](BmpHeader &h) { h.width = 0; })),
+         "error    @/bmp: width 0 x height 8: no pixels"},
         {"short block", bitmap_cut(54 + 12 * 8 * 3 - 1),
          "error    @/bmp: the pixel block is short: 287 of 288 bytes"},
         {"accepted, bytes after the block ignored",
