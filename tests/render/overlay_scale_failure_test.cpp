@@ -1,5 +1,7 @@
 #include "tessorin.h"
 
+#include "render/output_size.h"
+
 #include "support/alloc_failure.h"
 #include "support/bmp_file.h"
 #include "support/temp_dir.h"
@@ -37,28 +39,29 @@ class OverlayScaleFailure : public testing::Test {
         return overlay_scale(&slot_, path.c_str(), 255, 0, 255, step_y, step_x);
     }
 
-    // The library's allocations for loading and splitting the bitmap, the output's not
-    // included.
-    int load_and_split_allocations() const {
-        return count_allocations([&] {
-            bitmap *b = nullptr;
-            matrix *planes[3] = {nullptr, nullptr, nullptr};
-            ASSERT_EQ(bitmap_load(path_.c_str(), &b), 0);
-            ASSERT_EQ(bitmap_get_matrices(b, &planes[0], &planes[1], &planes[2]), 0);
-            for (matrix *m : planes) {
-                matrix_free(m);
-            }
-            bitmap_free(b);
+    // The allocations of a call besides its output's: what reading and sampling the file
+    // needs. A refusal makes only these.
+    int allocations_besides_output() {
+        const int whole = count_allocations([&] {
+            ASSERT_EQ(scale(path_, 1.0f, 1.0f), 0);
+            matrix_free(slot_);
         });
+        const int output = count_allocations([] {
+            matrix *m = nullptr;
+            ASSERT_EQ(matrix_alloc(&m, 4, 16), 0);
+            matrix_free(m);
+        });
+        return whole - output;
     }
 
     void expect_refused(const StepCase &c) {
         SCOPED_TRACE(c.name);
+        const int besides_output = allocations_besides_output();
         slot_ = marker();
-        AllocationFailure none(-1);
-        EXPECT_EQ(scale(path_, c.step_y, c.step_x), 1);
+        const int calls =
+            count_allocations([&] { EXPECT_EQ(scale(path_, c.step_y, c.step_x), 1); });
         EXPECT_EQ(slot_, nullptr);
-        EXPECT_EQ(none.calls(), load_and_split_allocations()) << "the output was allocated";
+        EXPECT_EQ(calls, besides_output) << "the output was allocated";
     }
 
     matrix *marker() { return &marker_; }
@@ -90,19 +93,17 @@ TEST_F(OverlayScaleFailure, RefusesOutputsThatCannotBeWalkedWithoutAllocatingThe
     }
 }
 
-// With a 64-bit size_t these outputs can be represented, and allocating them is left to
-// the allocator; with a 32-bit one their blocks would wrap.
+// The largest output that the overlay file can describe, 65532 x 65532, needs 8 GiB: with a
+// 64-bit size_t allocating it is left to the allocator; with a 32-bit one its block would wrap.
 TEST_F(OverlayScaleFailure, RefusesBlocksThatA32BitSizeCannotHold) {
     if (sizeof(std::size_t) != 4) {
         GTEST_SKIP() << "only a 32-bit size_t cannot hold these blocks";
     }
-    const StepCase table[] = {
-        {"W 2^30 (2^31 bytes a row) by 4 rows", 1.0f, std::ldexp(1.0f, -27)},
-        {"negative step_y: H is 2^32 - 8 rows of 16 bytes", -1.0f / 3.0f, 1.0f},
-    };
-    for (const StepCase &c : table) {
-        expect_refused(c);
-    }
+    const float step_y = 3.0f / 65532.0f;
+    const float step_x = 8.0f / 65532.0f;
+    ASSERT_EQ(tsr::overlay_output_size(3, step_y), 65532u);
+    ASSERT_EQ(tsr::overlay_output_size(8, step_x), 65532u);
+    expect_refused({"65532 x 65532 pixels", step_y, step_x});
 }
 
 TEST_F(OverlayScaleFailure, UnusableBitmapGivesTwoAndLeavesTheSlotAlone) {
@@ -121,21 +122,22 @@ TEST_F(OverlayScaleFailure, UnusableBitmapGivesTwoAndLeavesTheSlotAlone) {
     }
 }
 
-// Loading and splitting failures give 2 and leave the slot alone; output failures give 1
+// Failures of the reading buffer give 2 and leave the slot alone; output failures give 1
 // and leave null. Nothing is allocated after the failing call, and the sanitizer run
 // reports anything left unreleased.
 TEST_F(OverlayScaleFailure, EachFailedAllocationGivesItsResult) {
-    const int load_and_split = load_and_split_allocations();
+    const int besides_output = allocations_besides_output();
     const int all = count_allocations([&] {
         ASSERT_EQ(scale(path_, 1.0f, 1.0f), 0);
         matrix_free(slot_);
     });
-    ASSERT_GT(all, load_and_split) << "the output is allocated after the planes";
+    ASSERT_GT(besides_output, 0);
+    ASSERT_GT(all, besides_output) << "the output is allocated after the reading buffer";
     for (int failing = 0; failing < all; ++failing) {
         SCOPED_TRACE(testing::Message() << "allocation " << failing << " of " << all);
         slot_ = marker();
         AllocationFailure fail(failing);
-        if (failing < load_and_split) {
+        if (failing < besides_output) {
             EXPECT_EQ(scale(path_, 1.0f, 1.0f), 2);
             EXPECT_EQ(slot_, marker());
         } else {
