@@ -46,7 +46,7 @@ inline int32_t sample_luma(int32_t r, int32_t g, int32_t b, ColourKey key) noexc
         return kTransparentLuma;
     }
     const int32_t y = (306 * r + 601 * g + 117 * b) >> 10;
-    return y == kTransparentLuma ? kTransparentLuma - 1 : y;
+    return y < kTransparentLuma ? y : kTransparentLuma - 1; // a compare and a move, no branch
 }
 
 // Luma and chroma of the four sample positions of a group. Chroma is written only by

@@ -1,5 +1,4 @@
-// The scaler's hot loop. Each output pair of pixels becomes one 32-bit word of UYVY bytes
-// (Cb, Y0, Cr, Y1 in memory, so the word is assembled for a little-endian target).
+// The scaler's hot loop: each output pair of pixels becomes the four bytes Cb Y0 Cr Y1.
 #include "render/row_render.h"
 
 #include <bit>
@@ -7,12 +6,11 @@
 
 namespace tsr {
 
-static_assert(std::endian::native == std::endian::little, "pair words are stored little-endian");
-
 namespace {
 
 struct Yuv {
-    int32_t y, cb, cr;
+    uint8_t y;
+    int32_t cb, cr;
 };
 
 template <bool kMayBeKeyed>
@@ -20,57 +18,95 @@ inline Yuv convert(const uint8_t *bgr, ColourKey key) noexcept {
     const int32_t b = bgr[0];
     const int32_t g = bgr[1];
     const int32_t r = bgr[2];
-    return {sample_luma<kMayBeKeyed>(r, g, b, key), blue_chroma(r, g, b), red_chroma(r, g, b)};
+    return {static_cast<uint8_t>(sample_luma<kMayBeKeyed>(r, g, b, key)), blue_chroma(r, g, b),
+            red_chroma(r, g, b)};
 }
 
-inline void store_pair(uint8_t *out, uint32_t word) noexcept {
-    // Output rows hold a whole number of 8-byte groups and start 4-byte aligned.
-    std::memcpy(__builtin_assume_aligned(out, 4), &word, 4);
+// The four bytes of a pair, Cb Y0 Cr Y1, stored one by one: cheaper than assembling a word.
+inline void store_pair(uint8_t *out, Yuv a, Yuv b) noexcept {
+    out[0] = overlay_pair_chroma(a.cb, b.cb);
+    out[1] = a.y;
+    out[2] = overlay_pair_chroma(a.cr, b.cr);
+    out[3] = b.y;
 }
 
-inline uint32_t pair_word(Yuv a, Yuv b) noexcept {
-    return uint32_t{overlay_pair_chroma(a.cb, b.cb)} | uint32_t(a.y) << 8 |
-           uint32_t{overlay_pair_chroma(a.cr, b.cr)} << 16 | uint32_t(b.y) << 24;
-}
-
-// Reductions: each pixel of a pair samples its own source pixel.
+// Flat areas of a picture repeat one colour from sample to sample; the conversion of the
+// last colour seen is kept and reused. It starts as black's.
 template <bool kMayBeKeyed>
-void convert_pairs(const uint8_t *source, const std::size_t *offset, uint32_t pairs,
-                   ColourKey key, uint8_t *out) noexcept {
-    for (uint32_t q = 0; q < pairs; ++q, offset += 2, out += 4) {
-        const Yuv a = convert<kMayBeKeyed>(source + offset[0], key);
-        const Yuv b = convert<kMayBeKeyed>(source + offset[1], key);
-        store_pair(out, pair_word(a, b));
+class RepeatingConverter {
+  public:
+    explicit RepeatingConverter(ColourKey key) noexcept
+        : key_(key), last_(convert<kMayBeKeyed>(kBlack, key)) {}
+
+    Yuv operator()(const uint8_t *bgr) noexcept {
+        if (bgr[2] != r_ || bgr[1] != g_ || bgr[0] != b_) {
+            b_ = bgr[0];
+            g_ = bgr[1];
+            r_ = bgr[2];
+            last_ = convert<kMayBeKeyed>(bgr, key_);
+        }
+        return last_;
+    }
+
+  private:
+    static constexpr uint8_t kBlack[3] = {0, 0, 0};
+    ColourKey key_;
+    uint8_t b_ = 0, g_ = 0, r_ = 0;
+    Yuv last_;
+};
+
+// Reductions: each pixel samples its own source pixel, so each is converted where it is
+// packed, a group of four at a time.
+template <bool kMayBeKeyed>
+void convert_groups(const uint8_t *source, const std::size_t *offset, uint32_t groups,
+                    ColourKey key, uint8_t *out) noexcept {
+    RepeatingConverter<kMayBeKeyed> convert_at(key);
+    for (const uint8_t *end = out + 8 * std::size_t{groups}; out != end; offset += 4, out += 8) {
+        store_pair(out, convert_at(source + offset[0]), convert_at(source + offset[1]));
+        store_pair(out + 4, convert_at(source + offset[2]), convert_at(source + offset[3]));
     }
 }
 
-// A pair whose two pixels are this one: its chroma bytes are the pixel's own chroma.
+// Enlargements convert each distinct source column once per row, into the word that a
+// pair of two pixels of that column has.
 inline uint32_t solid_word(Yuv p) noexcept {
-    return pair_word(p, p);
+    uint8_t bytes[4];
+    store_pair(bytes, p, p);
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return word;
 }
 
 // The word of a pair whose pixels have the solid words a and b. Each chroma byte is the
 // mean of the two, rounded down, as in the plain packing: Cb and Cr are stored offset by
 // 128 and (x + 128 + y + 128) / 2 = (x + y) / 2 + 128 exactly. A per-byte floor average
 // (x & y) + ((x ^ y) >> 1) never carries between bytes.
+static_assert(std::endian::native == std::endian::little, "the masks pick bytes of a little-endian word");
+
 inline uint32_t mixed_word(uint32_t a, uint32_t b) noexcept {
     const uint32_t mean = (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu);
     return (mean & 0x00FF00FFu) | (a & 0x0000FF00u) | (b & 0xFF000000u);
 }
 
-// Enlargements: the distinct source columns are converted once, then each pair is one or
-// two table reads; pairs that sample one pixel (or two of one colour) are a single store.
+// Then each pair is one or two table reads; pairs that sample one pixel (or two of one
+// colour) are a single store.
 template <bool kMayBeKeyed>
 void convert_shared(const uint8_t *source, const ColumnPlan &c, ColourKey key,
                     uint8_t *out) noexcept {
-    for (uint32_t j = 0; j < c.distinct; ++j) {
-        c.converted[j] = solid_word(convert<kMayBeKeyed>(source + c.distinct_offset[j], key));
+    // Plain conversions here: neighbouring distinct columns lie further apart in the source
+    // and repeat a colour less often, so checking for a repeat costs more than it saves.
+    uint32_t *converted = c.converted;
+    const std::size_t *offset = c.distinct_offset;
+    for (const uint32_t *end = converted + c.distinct; converted != end; ++converted, ++offset) {
+        *converted = solid_word(convert<kMayBeKeyed>(source + *offset, key));
     }
     const uint32_t *const *pick = c.pick;
-    for (uint32_t q = 0; q < 2 * c.fast_groups; ++q, pick += 2, out += 4) {
+    for (const uint8_t *end = out + 8 * std::size_t{c.fast_groups}; out != end; pick += 2, out += 4) {
         const uint32_t a = *pick[0];
         const uint32_t b = *pick[1];
-        store_pair(out, a == b ? a : mixed_word(a, b));
+        const uint32_t word = a == b ? a : mixed_word(a, b);
+        // Output rows hold whole 8-byte groups and start 4-byte aligned.
+        std::memcpy(__builtin_assume_aligned(out, 4), &word, 4);
     }
 }
 
@@ -80,7 +116,7 @@ void convert_fast(const uint8_t *source, const ColumnPlan &c, ColourKey key,
     if (c.distinct > 0) {
         convert_shared<kMayBeKeyed>(source, c, key, out);
     } else {
-        convert_pairs<kMayBeKeyed>(source, c.offset, 2 * c.fast_groups, key, out);
+        convert_groups<kMayBeKeyed>(source, c.offset, c.fast_groups, key, out);
     }
 }
 
