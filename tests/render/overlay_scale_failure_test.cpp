@@ -1,19 +1,22 @@
 #include "tessorin.h"
 
+#include "../image/bounded_call.h"
 #include "render/output_size.h"
-
 #include "support/alloc_failure.h"
 #include "support/bmp_file.h"
 #include "support/temp_dir.h"
 #include "test_pictures.h"
+#include "truncating_read.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -81,6 +84,9 @@ TEST_F(OverlayScaleFailure, RefusesOutputsThatCannotBeWalkedWithoutAllocatingThe
         {"step_x 1e-9: W saturates to 2^32 - 1", 1.0f, 1e-9f},
         {"negative step_x: W wraps to 2^32 - 8, and 2 * W does not fit", 1.0f, -1.0f},
         {"step_x -0: W is 2^31 and 2 * W does not fit", 1.0f, -0.0f},
+        {"step_y -0: H is 2^31", -0.0f, 1.0f},
+        {"W 65536: wider than the overlay file can say", 1.0f, 8.0f / 65536.0f},
+        {"H 65536: taller than the overlay file can say", 3.0f / 65536.0f, 1.0f},
         {"tiny step_x: W is 2^31 and 2 * W does not fit", 1.0f, std::ldexp(1.0f, -28)},
         {"step_x +inf: no columns", 1.0f, kInf},
         {"step_x NaN: no columns", 1.0f, kNaN},
@@ -106,6 +112,23 @@ TEST_F(OverlayScaleFailure, RefusesBlocksThatA32BitSizeCannotHold) {
     expect_refused({"65532 x 65532 pixels", step_y, step_x});
 }
 
+// The largest output that the overlay file can describe along either axis is built.
+TEST_F(OverlayScaleFailure, Builds65532PixelsAlongEitherAxis) {
+    const StepCase table[] = {{"65532 wide", 1.0f, 8.0f / 65532.0f},
+                              {"65532 high", 3.0f / 65532.0f, 1.0f}};
+    for (const StepCase &c : table) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(std::max(tsr::overlay_output_size(8, c.step_x),
+                           tsr::overlay_output_size(3, c.step_y)),
+                  65532u);
+        ASSERT_EQ(scale(path_, c.step_y, c.step_x), 0);
+        EXPECT_EQ(std::max(slot_->width / 2, slot_->height), 65532u);
+        matrix_free(slot_);
+    }
+}
+
+// A file that cannot be read gives 2 even where its output would be refused with 1: the
+// file is read to its end before the refusal counts.
 TEST_F(OverlayScaleFailure, UnusableBitmapGivesTwoAndLeavesTheSlotAlone) {
     std::vector<uint8_t> cut = bmp_bytes(keyed_picture(8, 3, kMagenta));
     cut.pop_back();
@@ -115,9 +138,43 @@ TEST_F(OverlayScaleFailure, UnusableBitmapGivesTwoAndLeavesTheSlotAlone) {
     write_bmp(dir_.file("16bit"), keyed_picture(8, 3, kMagenta), sixteen_bits);
 
     for (const char *name : {"missing", "cut", "16bit"}) {
-        SCOPED_TRACE(name);
+        for (float step_x : {1.0f, 0.0f}) {
+            SCOPED_TRACE(testing::Message() << name << ", step_x " << step_x);
+            slot_ = marker();
+            EXPECT_EQ(scale(dir_.file(name), 1.0f, step_x), 2);
+            EXPECT_EQ(slot_, marker());
+        }
+    }
+}
+
+// A FIFO or a device as the bitmap is unreadable; the call never blocks on it.
+TEST_F(OverlayScaleFailure, NonRegularBitmapGivesTwoWithoutBlocking) {
+    ASSERT_EQ(mkfifo(dir_.file("fifo").c_str(), 0600), 0);
+    for (const std::string &path : {dir_.file("fifo"), std::string("/dev/zero"), dir_.path()}) {
+        SCOPED_TRACE(path);
+        const int result = result_within(10, [&] {
+            slot_ = marker();
+            const int r = scale(path, 1.0f, 1.0f);
+            return slot_ == marker() ? r : 100;
+        });
+        EXPECT_EQ(result, 2);
+    }
+}
+
+// A bitmap cut short by another process while it is read, after its size was checked:
+// during the rendering, and while a refused output's file is read to its end. Either way
+// 2, the slot untouched, nothing left allocated.
+TEST_F(OverlayScaleFailure, BitmapCutShortWhileReadGivesTwo) {
+    // 400 x 100 pixels: 54 rows of 1200 bytes to a 64 KiB chunk, so two reads of pixels.
+    const std::string big = dir_.file("big");
+    const StepCase table[] = {{"rendering", 2.25f, 1.5f}, {"refused, read to its end", 1.0f, 0.0f}};
+    for (const StepCase &c : table) {
+        SCOPED_TRACE(c.name);
+        write_bmp(big, keyed_picture(400, 100, kMagenta));
         slot_ = marker();
-        EXPECT_EQ(scale(dir_.file(name), 1.0f, 1.0f), 2);
+        TruncationDuringRead cut(big, 1, 54 + 60 * 1200);
+        EXPECT_EQ(scale(big, c.step_y, c.step_x), 2);
+        EXPECT_TRUE(cut.done());
         EXPECT_EQ(slot_, marker());
     }
 }
