@@ -11,7 +11,12 @@ namespace tsr {
 
 constexpr std::size_t kBitmapHeaderBytes = 54;
 
-enum BitmapResult { kBitmapOk = 0, kBitmapNoMemory = 1, kBitmapNotAccepted = 2, kBitmapFileError = 3 };
+enum BitmapResult {
+    kBitmapOk = 0,
+    kBitmapNoMemory = 1,
+    kBitmapNotAccepted = 2,
+    kBitmapFileError = 3
+};
 
 class BitmapFile {
   public:

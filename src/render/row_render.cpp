@@ -13,8 +13,7 @@ struct Yuv {
     int32_t cb, cr;
 };
 
-template <bool kMayBeKeyed>
-inline Yuv convert(const uint8_t *bgr, ColourKey key) noexcept {
+template <bool kMayBeKeyed> inline Yuv convert(const uint8_t *bgr, ColourKey key) noexcept {
     const int32_t b = bgr[0];
     const int32_t g = bgr[1];
     const int32_t r = bgr[2];
@@ -32,8 +31,7 @@ inline void store_pair(uint8_t *out, Yuv a, Yuv b) noexcept {
 
 // Flat areas of a picture repeat one colour from sample to sample; the conversion of the
 // last colour seen is kept and reused. It starts as black's.
-template <bool kMayBeKeyed>
-class RepeatingConverter {
+template <bool kMayBeKeyed> class RepeatingConverter {
   public:
     explicit RepeatingConverter(ColourKey key) noexcept
         : key_(key), last_(convert<kMayBeKeyed>(kBlack, key)) {}
@@ -81,7 +79,8 @@ inline uint32_t solid_word(Yuv p) noexcept {
 // mean of the two, rounded down, as in the plain packing: Cb and Cr are stored offset by
 // 128 and (x + 128 + y + 128) / 2 = (x + y) / 2 + 128 exactly. A per-byte floor average
 // (x & y) + ((x ^ y) >> 1) never carries between bytes.
-static_assert(std::endian::native == std::endian::little, "the masks pick bytes of a little-endian word");
+static_assert(std::endian::native == std::endian::little,
+              "the masks pick bytes of a little-endian word");
 
 inline uint32_t mixed_word(uint32_t a, uint32_t b) noexcept {
     const uint32_t mean = (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu);
@@ -101,7 +100,8 @@ void convert_shared(const uint8_t *source, const ColumnPlan &c, ColourKey key,
         *converted = solid_word(convert<kMayBeKeyed>(source + *offset, key));
     }
     const uint32_t *const *pick = c.pick;
-    for (const uint8_t *end = out + 8 * std::size_t{c.fast_groups}; out != end; pick += 2, out += 4) {
+    for (const uint8_t *end = out + 8 * std::size_t{c.fast_groups}; out != end;
+         pick += 2, out += 4) {
         const uint32_t a = *pick[0];
         const uint32_t b = *pick[1];
         const uint32_t word = a == b ? a : mixed_word(a, b);
@@ -120,20 +120,15 @@ void convert_fast(const uint8_t *source, const ColumnPlan &c, ColourKey key,
     }
 }
 
-} // namespace
-
-GroupBuffer render_inside_row(const uint8_t *source, const ColumnPlan &c, ColourKey key,
-                              matrix *out, uint32_t row) noexcept {
-    if (key.can_match()) {
-        convert_fast<true>(source, c, key, out->row_table[row]);
-    } else {
-        convert_fast<false>(source, c, key, out->row_table[row]);
-    }
-    // The plain walk from the last fast group on. That group is inside throughout (or, in a
-    // row of fewer than four inside samples, it is the first group, whose entries that are
-    // never inside keep their neutral start), so the buffer is exactly what the walk holds.
+// The plain walk over the groups from `first` to the row's end, which holds every sample
+// past the right edge, with a buffer that starts neutral. The group `first` is the last one
+// that is inside throughout, so it sets every entry that later groups keep; in a row of
+// fewer than four inside samples it is group 0, whose entries that are never inside keep
+// their neutral start in every row. So the buffer is exactly what the plain walk holds.
+GroupBuffer walk_to_row_end(const uint8_t *source, const ColumnPlan &c, uint32_t first,
+                            ColourKey key, matrix *out, uint32_t row) noexcept {
     GroupBuffer g;
-    for (uint32_t group = c.fast_groups; group < c.groups; ++group) {
+    for (uint32_t group = first; group < c.groups; ++group) {
         for (unsigned position = 0; position < 4; ++position) {
             const uint32_t k = 4 * group + position;
             if (k < c.inside) {
@@ -146,6 +141,18 @@ GroupBuffer render_inside_row(const uint8_t *source, const ColumnPlan &c, Colour
         overlay_pack_group(g, out, row, group);
     }
     return g;
+}
+
+} // namespace
+
+GroupBuffer render_inside_row(const uint8_t *source, const ColumnPlan &c, ColourKey key,
+                              matrix *out, uint32_t row) noexcept {
+    if (key.can_match()) {
+        convert_fast<true>(source, c, key, out->row_table[row]);
+    } else {
+        convert_fast<false>(source, c, key, out->row_table[row]);
+    }
+    return walk_to_row_end(source, c, c.fast_groups, key, out, row);
 }
 
 void render_outside_row(GroupBuffer g, matrix *out, uint32_t row) noexcept {

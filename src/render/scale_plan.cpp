@@ -55,18 +55,21 @@ Arrays carve(Carver &c, uint32_t w, uint32_t W, uint32_t H, bool shared) noexcep
     return a;
 }
 
-// The source column of each output pixel, as running sums of step_x from +0.0, up to the
-// first one outside the picture: every later one is outside too.
-uint32_t fill_columns(std::size_t *offset, uint32_t w, uint32_t W, float step_x) noexcept {
-    float x = 0.0f;
+// The samples along one axis lie at running sums of the step from +0.0. Stores the source
+// index of each sample, times `scale`, up to the first one outside the picture (every later
+// one is outside too), and returns how many lie inside.
+template <typename Index>
+uint32_t fill_inside(Index *index, Index scale, uint32_t size, uint32_t samples,
+                     float step) noexcept {
+    float position = 0.0f;
     uint32_t k = 0;
-    for (; k < W; ++k) {
-        const uint32_t column = saturate_to_u32(x);
-        if (column >= w) {
+    for (; k < samples; ++k) {
+        const uint32_t source = saturate_to_u32(position);
+        if (source >= size) {
             break;
         }
-        offset[k] = std::size_t{column} * 3;
-        x += step_x;
+        index[k] = source * scale;
+        position += step;
     }
     return k;
 }
@@ -83,30 +86,17 @@ uint32_t fill_distinct(const Arrays &a, uint32_t pixels) noexcept {
     return distinct;
 }
 
-uint32_t fill_rows(uint32_t *source, uint32_t h, uint32_t H, float step_y) noexcept {
-    float y = 0.0f;
-    uint32_t r = 0;
-    for (; r < H; ++r) {
-        const uint32_t row = saturate_to_u32(y);
-        if (row >= h) {
-            break;
-        }
-        source[r] = row;
-        y += step_y;
-    }
-    return r;
-}
-
 } // namespace
 
-ScalePlan::~ScalePlan() { std::free(block_); }
+ScalePlan::~ScalePlan() {
+    std::free(block_);
+}
 
 bool ScalePlan::prepare(uint32_t w, uint32_t h, uint32_t W, uint32_t H, float step_y,
                         float step_x) noexcept {
     // The reader has checked that w * h * 3 fits in size_t, and h is at least 1.
     row_bytes_ = std::size_t{w} * 3;
-    chunk_rows_ = static_cast<uint32_t>(
-        std::clamp<std::size_t>(kChunkBytes / row_bytes_, 1, h));
+    chunk_rows_ = static_cast<uint32_t>(std::clamp<std::size_t>(kChunkBytes / row_bytes_, 1, h));
     const std::size_t chunk_bytes = row_bytes_ * chunk_rows_;
     const bool shared = W > 0 && step_x < kShareColumnsBelow;
 
@@ -125,7 +115,7 @@ bool ScalePlan::prepare(uint32_t w, uint32_t h, uint32_t W, uint32_t H, float st
     chunk_ = carver.take<uint8_t>(chunk_bytes);
 
     columns_.groups = W / 4;
-    columns_.inside = fill_columns(a.offset, w, W, step_x);
+    columns_.inside = fill_inside<std::size_t>(a.offset, 3, w, W, step_x); // bytes per pixel
     columns_.fast_groups = std::max(columns_.inside / 4, 1u) - 1;
     columns_.offset = a.offset;
     if (shared) {
@@ -134,7 +124,7 @@ bool ScalePlan::prepare(uint32_t w, uint32_t h, uint32_t W, uint32_t H, float st
         columns_.pick = a.pick;
         columns_.converted = a.converted;
     }
-    rows_.inside = fill_rows(a.row_source, h, H, step_y);
+    rows_.inside = fill_inside<uint32_t>(a.row_source, 1, h, H, step_y);
     rows_.source = a.row_source;
     return true;
 }

@@ -15,22 +15,22 @@
 namespace tsr {
 
 struct ColumnPlan {
-    uint32_t groups = 0;           // groups of four output pixels in a row
-    uint32_t inside = 0;           // output pixels 0 .. inside - 1 lie inside the picture
-    uint32_t fast_groups = 0;      // leading groups left to the fast paths (see row_render.h)
+    uint32_t groups = 0;                 // groups of four output pixels in a row
+    uint32_t inside = 0;                 // output pixels 0 .. inside - 1 lie inside the picture
+    uint32_t fast_groups = 0;            // leading groups left to the fast paths (see row_render.h)
     const std::size_t *offset = nullptr; // [inside]: byte of the source pixel within its row
 
     // Enlargements sample each source column several times; then the distinct columns are
     // converted once per row into `converted`, and `pick` gives each fast pixel its entry.
-    uint32_t distinct = 0;         // 0: every pixel is converted where it is packed
+    uint32_t distinct = 0;                        // 0: every pixel is converted where it is packed
     const std::size_t *distinct_offset = nullptr; // [distinct]
     const uint32_t *const *pick = nullptr;        // [4 * fast_groups]
     uint32_t *converted = nullptr;                // [distinct]
 };
 
 struct RowPlan {
-    uint32_t inside = 0;                 // output rows 0 .. inside - 1 lie inside the picture
-    const uint32_t *source = nullptr;    // [inside]: source row, counted from the top
+    uint32_t inside = 0;              // output rows 0 .. inside - 1 lie inside the picture
+    const uint32_t *source = nullptr; // [inside]: source row, counted from the top
 };
 
 class ScalePlan {
