@@ -29,12 +29,17 @@ struct ColourKey {
     }
 };
 
+// The sums are taken over the differences from green, which makes them cheaper and leaves
+// them exactly equal: the Cb weights add up to 0, the Cr weights to 1 and the luma weights to
+// 1024, so 512 b - 173 r - 339 g = 512 (b - g) - 173 (r - g), 512 r - 429 g - 82 b =
+// 512 (r - g) - 82 (b - g) + g and (306 r + 601 g + 117 b) >> 10 =
+// ((306 (r - g) + 117 (b - g)) >> 10) + g, the shift being a floor division by 1024.
 inline int32_t blue_chroma(int32_t r, int32_t g, int32_t b) noexcept {
-    return (512 * b - 173 * r - 339 * g) >> 10;
+    return (512 * (b - g) - 173 * (r - g)) >> 10;
 }
 
 inline int32_t red_chroma(int32_t r, int32_t g, int32_t b) noexcept {
-    return (512 * r - 429 * g - 82 * b) >> 10;
+    return (512 * (r - g) - 82 * (b - g) + g) >> 10;
 }
 
 // The luma byte of an inside sample. Only pure white computes 255; it must not read as
@@ -45,7 +50,7 @@ inline int32_t sample_luma(int32_t r, int32_t g, int32_t b, ColourKey key) noexc
     if (kMayBeKeyed && key.matches(uint32_t(r), uint32_t(g), uint32_t(b))) {
         return kTransparentLuma;
     }
-    const int32_t y = (306 * r + 601 * g + 117 * b) >> 10;
+    const int32_t y = ((306 * (r - g) + 117 * (b - g)) >> 10) + g;
     return y < kTransparentLuma ? y : kTransparentLuma - 1; // a compare and a move, no branch
 }
 
