@@ -34,12 +34,20 @@ struct ColourKey {
 // 1024, so 512 b - 173 r - 339 g = 512 (b - g) - 173 (r - g), 512 r - 429 g - 82 b =
 // 512 (r - g) - 82 (b - g) + g and (306 r + 601 g + 117 b) >> 10 =
 // ((306 (r - g) + 117 (b - g)) >> 10) + g, the shift being a floor division by 1024.
+inline int32_t blue_chroma_sum(int32_t r, int32_t g, int32_t b) noexcept {
+    return 512 * (b - g) - 173 * (r - g);
+}
+
+inline int32_t red_chroma_sum(int32_t r, int32_t g, int32_t b) noexcept {
+    return 512 * (r - g) - 82 * (b - g) + g;
+}
+
 inline int32_t blue_chroma(int32_t r, int32_t g, int32_t b) noexcept {
-    return (512 * (b - g) - 173 * (r - g)) >> 10;
+    return blue_chroma_sum(r, g, b) >> 10;
 }
 
 inline int32_t red_chroma(int32_t r, int32_t g, int32_t b) noexcept {
-    return (512 * (r - g) - 82 * (b - g) + g) >> 10;
+    return red_chroma_sum(r, g, b) >> 10;
 }
 
 // The luma byte of an inside sample. Only pure white computes 255; it must not read as

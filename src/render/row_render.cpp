@@ -8,24 +8,38 @@ namespace tsr {
 
 namespace {
 
+// Luma, and the chroma sums before their division by 1024.
 struct Yuv {
     uint8_t y;
-    int32_t cb, cr;
+    int32_t cb_sum, cr_sum;
 };
 
 template <bool kMayBeKeyed> inline Yuv convert(const uint8_t *bgr, ColourKey key) noexcept {
     const int32_t b = bgr[0];
     const int32_t g = bgr[1];
     const int32_t r = bgr[2];
-    return {static_cast<uint8_t>(sample_luma<kMayBeKeyed>(r, g, b, key)), blue_chroma(r, g, b),
-            red_chroma(r, g, b)};
+    return {static_cast<uint8_t>(sample_luma<kMayBeKeyed>(r, g, b, key)),
+            blue_chroma_sum(r, g, b), red_chroma_sum(r, g, b)};
+}
+
+// The chroma byte of a pair from its two sums, as overlay_pair_chroma gives it from their
+// quotients f0, f1 by 1024, with one shift in place of three: with s1 = 1024 f1 + e1,
+// 0 <= e1 < 1024, ((s0 rounded down to a multiple of 1024) + s1) / 2048 rounded down is
+// (f0 + f1 + e1 / 1024) / 2 rounded down, and e1 / 1024 < 1 never reaches the next half.
+inline uint8_t pair_chroma(int32_t s0, int32_t s1) noexcept {
+    return static_cast<uint8_t>((((s0 & -1024) + s1) >> 11) + 128);
+}
+
+// The chroma byte of a pair of two samples of one colour.
+inline uint8_t solid_chroma(int32_t sum) noexcept {
+    return static_cast<uint8_t>((sum >> 10) + 128);
 }
 
 // The four bytes of a pair, Cb Y0 Cr Y1, stored one by one: cheaper than assembling a word.
 inline void store_pair(uint8_t *out, Yuv a, Yuv b) noexcept {
-    out[0] = overlay_pair_chroma(a.cb, b.cb);
+    out[0] = pair_chroma(a.cb_sum, b.cb_sum);
     out[1] = a.y;
-    out[2] = overlay_pair_chroma(a.cr, b.cr);
+    out[2] = pair_chroma(a.cr_sum, b.cr_sum);
     out[3] = b.y;
 }
 
@@ -68,8 +82,7 @@ void convert_groups(const uint8_t *source, const std::size_t *offset, uint32_t g
 // Enlargements convert each distinct source column once per row, into the word that a
 // pair of two pixels of that column has.
 inline uint32_t solid_word(Yuv p) noexcept {
-    uint8_t bytes[4];
-    store_pair(bytes, p, p);
+    const uint8_t bytes[4] = {solid_chroma(p.cb_sum), p.y, solid_chroma(p.cr_sum), p.y};
     uint32_t word;
     std::memcpy(&word, bytes, 4);
     return word;
