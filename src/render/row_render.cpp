@@ -18,8 +18,8 @@ template <bool kMayBeKeyed> inline Yuv convert(const uint8_t *bgr, ColourKey key
     const int32_t b = bgr[0];
     const int32_t g = bgr[1];
     const int32_t r = bgr[2];
-    return {static_cast<uint8_t>(sample_luma<kMayBeKeyed>(r, g, b, key)),
-            blue_chroma_sum(r, g, b), red_chroma_sum(r, g, b)};
+    return {static_cast<uint8_t>(sample_luma<kMayBeKeyed>(r, g, b, key)), blue_chroma_sum(r, g, b),
+            red_chroma_sum(r, g, b)};
 }
 
 // The chroma byte of a pair from its two sums, as overlay_pair_chroma gives it from their
