@@ -79,13 +79,19 @@ TESSORIN_API void matrix_free(matrix *m) TESSORIN_NOEXCEPT;
 /* Loads the bitmap file `path` into *slot; whatever *slot held is overwritten without being
  * released. Accepted: signature "BM", both reserved fields 0, 1 plane, 24 bits per pixel,
  * no compression, a width that is a multiple of 4. The pixel block is read from byte 54 on,
- * whatever the header's offset fields say; bytes after it are ignored.
+ * whatever the header's offset fields say; bytes after it are ignored. Only a regular file
+ * (after symbolic links) is read, and the call never waits on the file.
  * 0: *slot holds the bitmap; release it with bitmap_free.
  * 1: out of memory, or a block of width * height * 3 bytes that size_t cannot represent
  *    (with a 32-bit size_t, every top-down file: its negative height read as unsigned).
  * 2: not a bitmap of the accepted kind (checks in the order listed above).
- * 3: the file cannot be opened, or a header or the pixel block cannot be read in full
- *    (also every file with a width or height of 0: its empty block is never read in full).
+ * 3: the file cannot be opened, is not a regular file (a FIFO, a folder, a device), or a
+ *    header or the pixel block cannot be read in full (also every file with a width or
+ *    height of 0: its empty block is never read in full). A file shorter than 54 bytes plus
+ *    its block gives 3 before the block is allocated.
+ * The first failing check decides, in this order: the record's allocation (1), opening
+ * (3), the file header (3, then 2), the info header (3, then 2), the block's size (1), an
+ * empty or short file (3), the block's allocation (1), reading it (3).
  * On every failure *slot holds null and the file is closed. */
 TESSORIN_API int bitmap_load(const char *path, bitmap **slot) TESSORIN_NOEXCEPT;
 
@@ -110,13 +116,22 @@ TESSORIN_API int bitmap_get_matrices(const bitmap *b, matrix **red, matrix **gre
  * picture get luma 255; no colour produces 255. An outside sample's pair keeps the chroma
  * that its position last had from an inside sample, neutral (byte 128) before any. Every
  * byte of the output is written.
+ * The file is read as bitmap_load reads it (the same checks in the same order, a regular
+ * file only, never waiting) but streamed: besides the output, the call holds a buffer of
+ * about 64 KiB (at least one source row) and tables in proportion to W and H, whatever the
+ * bitmap's size. The bitmap record, pixel block and colour planes that earlier versions
+ * allocated are no longer allocated, so those allocations can no longer fail.
  * 0: *out holds the picture; release it with matrix_free.
- * 1: the output cannot be allocated, or is refused because its width or height is not a
- *    multiple of 4 (a step of 0 saturates the size to 2^32 - 1), 2 * W does not fit in
- *    32 bits, or its block or row table would not fit in size_t; an empty output (a step
- *    of +inf or NaN) is refused too.
+ * 1: the output cannot be allocated, or is refused because W or H is above 65535 (the
+ *    overlay file holds 16 bits each) or is not a multiple of 4 (a step of 0 saturates the
+ *    size to 2^32 - 1; negative steps and tiny ones give sizes far above 65535), or its
+ *    block or row table would not fit in size_t; an empty output (a step of +inf or NaN)
+ *    is refused too. Nothing of a refused output is allocated. The file is still read to
+ *    its end first, so a file that cannot be read gives 2 instead.
  *    *out holds null.
- * 2: the bitmap cannot be loaded or split, whatever the cause; *out is untouched. */
+ * 2: the file is one that bitmap_load refuses for what it holds or how it reads (its results
+ *    2 and 3, and 1 for a block that size_t cannot represent), it was cut short while being
+ *    read, or the reading buffer cannot be allocated; *out is untouched. */
 TESSORIN_API int overlay_scale(matrix **out, const char *bitmap_path, uint32_t key_r,
                                uint32_t key_g, uint32_t key_b, float step_y,
                                float step_x) TESSORIN_NOEXCEPT;
