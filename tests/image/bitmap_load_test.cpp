@@ -1,8 +1,8 @@
 #include "tessorin.h"
 
-#include "bounded_call.h"
 #include "support/alloc_failure.h"
 #include "support/bmp_file.h"
+#include "support/bounded_call.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "tessorin.h"
 
-#include "../image/bounded_call.h"
+#include "support/bounded_call.h"
 #include "render/output_size.h"
 #include "support/alloc_failure.h"
 #include "support/bmp_file.h"

@@ -1,6 +1,6 @@
 // A call that might block, run where blocking fails the test instead of hanging it.
-#ifndef TESSORIN_TESTS_IMAGE_BOUNDED_CALL_H
-#define TESSORIN_TESTS_IMAGE_BOUNDED_CALL_H
+#ifndef TESSORIN_TESTS_SUPPORT_BOUNDED_CALL_H
+#define TESSORIN_TESTS_SUPPORT_BOUNDED_CALL_H
 
 #include <sys/wait.h>
 #include <unistd.h>
