@@ -1,9 +1,9 @@
 #include "tessorin.h"
 
-#include "support/bounded_call.h"
 #include "render/output_size.h"
 #include "support/alloc_failure.h"
 #include "support/bmp_file.h"
+#include "support/bounded_call.h"
 #include "support/temp_dir.h"
 #include "test_pictures.h"
 #include "truncating_read.h"

@@ -331,11 +331,11 @@ TEST_P(RequestSaveFailure, RemovesThePartialFileItWroteInPlace) {
     int result = 0;
     {
         // The request's first open is that of "pal", after it found the name free; the
-        // second is the writer's.
+        // second is the scaler's, of "bmp"; the third is the writer's.
         const BeforeCall swap(Call::open, [&](int n) {
             if (n == 0) {
                 mkfifo(name.c_str(), 0644);
-            } else if (n == 1) {
+            } else if (n == 2) {
                 unlink(name.c_str());
             }
         });
