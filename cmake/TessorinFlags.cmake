@@ -1,7 +1,10 @@
 # Flags for every target of the project. Results must be bit-identical on every target,
 # so floating-point contraction is off everywhere: GCC contracts a * b + c into a fused
 # operation for C++ even in a strict -std= mode, and MIPS has fused multiply-add.
-add_compile_options(-Wall -Wextra -Werror -ffp-contract=off)
+add_compile_options(-Wall -Wextra -ffp-contract=off)
+if(TESSORIN_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 # 64-bit file offsets and inode numbers on 32-bit targets too: without them stat, lstat and
 # readdir fail with EOVERFLOW on file systems with large inode numbers or directory offsets.

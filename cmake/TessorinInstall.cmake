@@ -7,9 +7,10 @@
 #   <libdir>/pkgconfig/tessorin.pc
 #   <libdir>/cmake/tessorin/tessorin-config.cmake, tessorin-config-version.cmake
 #
-# The device brings its own libmardel.so, so the host stand-in is installed only when asked
-# for: with -DTESSORIN_INSTALL_PLATFORM_STANDIN=ON, or at any time with
-# `cmake --install <build> --component platform_standin`.
+# libtessorin.so needs a libmardel.so wherever it runs. The device brings its own; a
+# development machine has none, so a native build installs the host stand-in by default,
+# beside the library. A cross build never installs it: on the device it would stand in
+# place of the real one.
 #
 # libtessorin.so names libmardel.so as NEEDED, and the linker looks for it whenever a
 # program is linked against libtessorin.so. Both package files therefore tell the linker
@@ -19,8 +20,14 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+if(CMAKE_CROSSCOMPILING OR TESSORIN_PLATFORM_LIBRARY)
+  set(_tessorin_standin_install_default OFF)
+else()
+  set(_tessorin_standin_install_default ON)
+endif()
 option(TESSORIN_INSTALL_PLATFORM_STANDIN
-       "Install the host stand-in libmardel.so with the library" OFF)
+       "Install the host stand-in libmardel.so with the library (native builds)"
+       ${_tessorin_standin_install_default})
 
 set(TESSORIN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/tessorin)
 set(TESSORIN_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
@@ -31,12 +38,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/tessorin.h
 install(TARGETS tessorin
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
-if(TESSORIN_PLATFORM_LIBRARY)
-  if(TESSORIN_INSTALL_PLATFORM_STANDIN)
-    message(FATAL_ERROR "TESSORIN_INSTALL_PLATFORM_STANDIN installs the host stand-in, which "
-                        "is not built when TESSORIN_PLATFORM_LIBRARY names the device's library")
-  endif()
-else()
+if(TESSORIN_INSTALL_PLATFORM_STANDIN AND CMAKE_CROSSCOMPILING)
+  message(FATAL_ERROR "TESSORIN_INSTALL_PLATFORM_STANDIN: a cross build never installs the "
+                      "host stand-in libmardel.so; the device has its own")
+elseif(TESSORIN_INSTALL_PLATFORM_STANDIN AND TESSORIN_PLATFORM_LIBRARY)
+  message(FATAL_ERROR "TESSORIN_INSTALL_PLATFORM_STANDIN installs the host stand-in, which "
+                      "is not built when TESSORIN_PLATFORM_LIBRARY names the device's library")
+elseif(NOT TESSORIN_PLATFORM_LIBRARY AND NOT CMAKE_CROSSCOMPILING)
+  # Without the option, the stand-in can still be installed alone, as a component.
   if(TESSORIN_INSTALL_PLATFORM_STANDIN)
     set(_tessorin_standin_default "")
   else()

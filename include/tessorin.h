@@ -8,6 +8,12 @@
  * keyed pixels and pixels outside the picture, and stores it in the same directory as an
  * overlay file that later requests reuse as a cache.
  *
+ * Colours are full-range BT.601: luma Y = 0.299 R + 0.587 G + 0.114 B over the whole byte,
+ * chroma Cb and Cr centred on 128 over the whole byte too. Colours take luma 0 to 254 (white
+ * is stored as 254); luma 255 is reserved for transparency. A decoder that assumes the
+ * limited (TV) range, 16 to 235, shifts the colours by about 8 levels on average. An
+ * overlay file is a 78-byte header followed by the rows, top first, two bytes per pixel.
+ *
  * Conventions shared by every function below:
  * - Results are integers, 0 for success; each function has its own small positive codes.
  * - Creating functions take the address of the caller's pointer variable (a "slot") and
@@ -18,6 +24,8 @@
  *   the caller's variable.
  * - Only tessorin() logs (syslog, LOG_ERR); the library never opens or closes the log.
  * - No global state: calls on different records and files may run on different threads.
+ *   Saves of the same file at once are not coordinated, but each replaces the file whole,
+ *   so the name shows one complete file, and a save that fails removes no other's file.
  */
 #ifndef TESSORIN_H
 #define TESSORIN_H
@@ -71,13 +79,19 @@ TESSORIN_API void matrix_free(matrix *m) TESSORIN_NOEXCEPT;
 /* Loads the bitmap file `path` into *slot; whatever *slot held is overwritten without being
  * released. Accepted: signature "BM", both reserved fields 0, 1 plane, 24 bits per pixel,
  * no compression, a width that is a multiple of 4. The pixel block is read from byte 54 on,
- * whatever the header's offset fields say; bytes after it are ignored.
+ * whatever the header's offset fields say; bytes after it are ignored. Only a regular file
+ * (after symbolic links) is read, and the call never waits on the file.
  * 0: *slot holds the bitmap; release it with bitmap_free.
  * 1: out of memory, or a block of width * height * 3 bytes that size_t cannot represent
  *    (with a 32-bit size_t, every top-down file: its negative height read as unsigned).
  * 2: not a bitmap of the accepted kind (checks in the order listed above).
- * 3: the file cannot be opened, or a header or the pixel block cannot be read in full
- *    (also every file with a width or height of 0: its empty block is never read in full).
+ * 3: the file cannot be opened, is not a regular file (a FIFO, a folder, a device), or a
+ *    header or the pixel block cannot be read in full (also every file with a width or
+ *    height of 0: its empty block is never read in full). A file shorter than 54 bytes plus
+ *    its block gives 3 before the block is allocated.
+ * The first failing check decides, in this order: the record's allocation (1), opening
+ * (3), the file header (3, then 2), the info header (3, then 2), the block's size (1), an
+ * empty or short file (3), the block's allocation (1), reading it (3).
  * On every failure *slot holds null and the file is closed. */
 TESSORIN_API int bitmap_load(const char *path, bitmap **slot) TESSORIN_NOEXCEPT;
 
@@ -102,29 +116,50 @@ TESSORIN_API int bitmap_get_matrices(const bitmap *b, matrix **red, matrix **gre
  * picture get luma 255; no colour produces 255. An outside sample's pair keeps the chroma
  * that its position last had from an inside sample, neutral (byte 128) before any. Every
  * byte of the output is written.
+ * The file is read as bitmap_load reads it (the same checks in the same order, a regular
+ * file only, never waiting) but streamed: besides the output, the call holds a buffer of
+ * about 64 KiB (at least one source row) and tables in proportion to W and H, whatever the
+ * bitmap's size. The bitmap record, pixel block and colour planes that earlier versions
+ * allocated are no longer allocated, so those allocations can no longer fail.
  * 0: *out holds the picture; release it with matrix_free.
- * 1: the output cannot be allocated, or is refused because its width or height is not a
- *    multiple of 4 (a step of 0 saturates the size to 2^32 - 1), 2 * W does not fit in
- *    32 bits, or its block or row table would not fit in size_t; an empty output (a step
- *    of +inf or NaN) is refused too.
+ * 1: the output cannot be allocated, or is refused because W or H is above 65535 (the
+ *    overlay file holds 16 bits each) or is not a multiple of 4 (a step of 0 saturates the
+ *    size to 2^32 - 1; negative steps and tiny ones give sizes far above 65535), or its
+ *    block or row table would not fit in size_t; an empty output (a step of +inf or NaN)
+ *    is refused too. Nothing of a refused output is allocated. The file is still read to
+ *    its end first, so a file that cannot be read gives 2 instead.
  *    *out holds null.
- * 2: the bitmap cannot be loaded or split, whatever the cause; *out is untouched. */
+ * 2: the file is one that bitmap_load refuses for what it holds or how it reads (its results
+ *    2 and 3, and 1 for a block that size_t cannot represent), it was cut short while being
+ *    read, or the reading buffer cannot be allocated; *out is untouched. */
 TESSORIN_API int overlay_scale(matrix **out, const char *bitmap_path, uint32_t key_r,
                                uint32_t key_g, uint32_t key_b, float step_y,
                                float step_x) TESSORIN_NOEXCEPT;
 
 /* Writes `m` (not null) as the overlay file `path`: a 78-byte header ("og20", 2, 16, the
- * width in pixels (m->width / 2) and the height, each as 16-bit little-endian low bits,
- * FF FF, 1, 65 zero bytes), then the m->width * m->height bytes of the block.
+ * width in pixels (m->width / 2, rounded down) and the height, each 16-bit little-endian,
+ * FF FF, 1, 65 zero bytes), then the m->width * m->height bytes of the block. A matrix
+ * whose width in pixels or height is above 65535 does not fit the header and is refused;
+ * an odd m->width is not: its pixel count is rounded down as stated.
  * When nothing or a regular file stands under `path`, the file is written under a
- * temporary name in the same folder, synced and renamed over `path`, so that the name
- * shows either the old state or the whole new file; a replaced file keeps its permission
- * bits, a new one gets 0666 less the umask. Anything else under `path` (a symbolic link,
- * a device, a FIFO) is written in place. `m` is neither changed nor released.
+ * temporary name ".<name>.<8 letters or digits>.tmp" in the same folder, synced and renamed
+ * over `path`, so that the name shows either the old state or the whole new file; a
+ * replaced file keeps its permission bits, a new one gets 0666 less the umask. A symbolic
+ * link under `path` stays as it is: its final target is replaced the same way (the
+ * temporary beside the target) when it is a regular file, and a link whose target is
+ * missing is refused, so that nothing is created wherever a link points. Anything else
+ * (a device, a FIFO, directly or as a link's target) is written in place; a FIFO without
+ * a reader is refused at once rather than waited for. `m` is neither changed nor released.
+ * A process killed during a save can leave its temporary file beside the file it replaces
+ * (never a part of a file under `path` itself, except for a node written in place). The
+ * next save of the same name in that folder removes such leftovers of dead writers, and
+ * never the temporary of a writer still alive (writers hold a lock on theirs); so a
+ * leftover lasts until the next save of that name.
  * 0: the file holds the header and the whole picture.
- * 2: any file failure, including one reported only when the file is closed, and a
- *    picture of 0 bytes. After a failure under a temporary name, nothing of the attempt
- *    is left and whatever stood under `path` is unchanged. */
+ * 2: any file failure, including one reported only when the file is closed, a picture of
+ *    0 bytes, a size the header cannot hold (then nothing is created or changed), and a
+ *    dangling link. After a failure under a temporary name, nothing of the attempt is left
+ *    and whatever stood under `path` (or at a link's target) is unchanged. */
 TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCEPT;
 
 /* Gets the overlay in directory `path` for a target resolution of the display `display`.
@@ -134,15 +169,24 @@ TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCE
  * (*pos_y, *pos_x) is rescaled from maximum-resolution to target-resolution pixels in
  * unsigned 32-bit arithmetic (rounded down) once the maximum resolution is known.
  * An existing file under the overlay name is the answer; otherwise the overlay is built
- * from "bmp" with the colour key of "pal" (text "%02x%02x%02x", red green blue) and saved.
+ * from "bmp" with the colour key of "pal" (text "%02x%02x%02x", red green blue) and saved
+ * with overlay_save's guarantees. A "pal" that is missing, unreadable or not a regular
+ * file (after following links: a FIFO, a folder, a device) sets no key; it never blocks.
  *  0: the overlay file exists under the name in `path` (found or built); or `path` exists
  *     and is not a directory: then nothing is changed at all.
  * -1: `path` cannot be queried ("Could not find the overlay"); nothing changed.
- * -2, -3, -4: a file name cannot be formed (palette, bitmap, overlay).
+ * -2, -3, -4: a file name cannot be formed (palette, bitmap, overlay): formatting fails,
+ *     or the name with its terminator does not fit its 4096-byte buffer (a name cut short
+ *     would name another file). Nothing is touched; after -4 the content of `path` is not
+ *     defined.
  * -5: the overlay cannot be built ("Could not scale the overlay"): no usable "bmp", memory,
  *     an empty target. Also when the platform reports a maximum width or height of 0:
  *     then the point and `path` are left as passed in and no file is touched.
- * -6: the overlay cannot be saved ("Could not save the overlay"); the file is removed. */
+ * -6: the overlay cannot be saved ("Could not save the overlay"). Whatever stands under the
+ *     name afterwards is not this call's partial work: a regular file that this call itself
+ *     wrote in place (where a device or FIFO stood) is removed ("Could not remove NAME:
+ *     REASON" when that fails for a reason other than ENOENT); anything else there, such
+ *     as an overlay that another caller finished meanwhile, is left as it is. */
 TESSORIN_API int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *pos_x,
                           uint32_t target_height, uint32_t target_width) TESSORIN_NOEXCEPT;
 

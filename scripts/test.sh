@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The test command. On a fresh Debian 12 machine, run as root, it installs the packages the
-# build needs when they are missing, then configures, builds and runs the whole test suite
-# four times, each in its own build folder, and stops at the first failure:
+# build needs when they are missing, then runs these steps and stops at the first failure:
 #
-#   host     build/test-host   plain build
-#   asan     build/test-asan   AddressSanitizer with UndefinedBehaviorSanitizer, leak checks on
-#   tsan     build/test-tsan   ThreadSanitizer
-#   mips     build/test-mips   cross-built for the device (32-bit MIPS, little-endian) and run
-#                              under the user-mode emulator
+#   host     build/test-host   the whole suite, plain build at the default build type
+#   asan     build/test-asan   the suite under AddressSanitizer with UndefinedBehaviorSanitizer
+#   tsan     build/test-tsan   the suite under ThreadSanitizer
+#   then the README's commands, as written, in a copy of the tree (build/readme): the demo
+#   against its transcript, the build by hand (host, Release) with its suite, the device
+#   build (32-bit MIPS, Release) with its suite under the user-mode emulator and its
+#   install, and the integrator's install and consumer builds.
 #
-# Build folders are reused, so a second run builds only what changed.
+# Warnings are errors throughout. Build folders are reused, so a second run builds only
+# what changed; the README's builds are configured afresh every time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -17,18 +19,41 @@ source scripts/packages.sh
 jobs=$(nproc)
 packages=(cmake make g++ libgtest-dev libgmock-dev googletest libpng-dev pkg-config binutils
           g++-mipsel-linux-gnu qemu-user)
-suites=(host asan tsan mips)
+readme_copy=build/readme
+
+# Every build below reads this at its first configure, the README's commands included.
+export TESSORIN_WERROR=ON
+
+# The README's tested blocks, as "LINE<TAB>MARKER" lines, in the README's order.
+mapfile -t readme_blocks < <(bash scripts/readme_blocks.sh list README.md)
+
+# The steps, in order, for the summary: the suites, then the README blocks that run.
+steps=(host asan tsan)
+for block in "${readme_blocks[@]}"; do
+    case ${block#*$'\t'} in
+        "run "* | "output-of "*) steps+=("${block#*$'\t'}") ;;
+    esac
+done
 
 # A heading, set off from the output before it.
 banner() {
     printf '\n==== %s\n\n' "$*"
 }
 
+# run_step NAME COMMAND...: runs the command as the step NAME, timing it for the summary.
+run_step() {
+    local name=$1 started=$SECONDS
+    shift
+    current=$name
+    "$@"
+    seconds[$name]=$((SECONDS - started))
+    current=
+}
 
-# run_suite NAME TITLE [--env NAME=VALUE]... [CMAKE_ARGUMENT]...
+# suite NAME TITLE [--env NAME=VALUE]... [CMAKE_ARGUMENT]...
 # Configures, builds and runs the whole suite in build/test-NAME, with the environment
 # assignments in effect for the tests.
-run_suite() {
+suite() {
     local name=$1 title=$2
     shift 2
     local dir=build/test-$name configure=() environment=()
@@ -42,13 +67,9 @@ run_suite() {
         fi
     done
     banner "Suite $name: $title ($dir)"
-    current=$name
-    local started=$SECONDS
-    cmake -S . -B "$dir" "${configure[@]}"
+    cmake -S . -B "$dir" -DTESSORIN_WERROR=ON "${configure[@]}"
     cmake --build "$dir" -j "$jobs"
     (cd "$dir" && env "${environment[@]}" "${wrapper[@]}" ctest --output-on-failure -j "$jobs")
-    seconds[$name]=$((SECONDS - started))
-    current=
 }
 
 # ThreadSanitizer maps its shadow memory at fixed addresses, which a kernel with more
@@ -62,13 +83,75 @@ tsan_wrapper() {
     fi
 }
 
+# The source tree as a fresh clone has it (no build/, out/ or .git), in $readme_copy.
+# The copy's build/ is kept for its compiled objects, but every build cache in it is
+# removed, so that each configure starts from the defaults as on a fresh clone.
+copy_tree() {
+    mkdir -p "$readme_copy"
+    find "$readme_copy" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
+    if [[ -d $readme_copy/build ]]; then
+        find "$readme_copy/build" -name CMakeCache.txt -delete
+    fi
+    tar -C . --exclude=./build --exclude=./out --exclude=./.git -cf - . | tar -C "$readme_copy" -xf -
+}
+
+# Runs one README block of shell commands in the copy, showing them first.
+readme_run() {
+    local marker=$1 script
+    script=$(bash scripts/readme_blocks.sh show "$marker" README.md)
+    banner "README: ${marker#run }"
+    sed 's/^/$ /' <<<"$script"
+    echo
+    (cd "$readme_copy" && bash -euo pipefail -c "$script")
+}
+
+# Runs COMMAND in the copy and compares all it prints with the README's block.
+readme_output_of() {
+    local command=$1 expected actual
+    expected=$(bash scripts/readme_blocks.sh show "output-of $command" README.md)
+    banner "README: $command, compared with the README"
+    if ! actual=$(cd "$readme_copy" && bash -c "$command" 2>&1); then
+        printf '%s\n' "$actual"
+        return 1
+    fi
+    if ! diff -u --label README.md --label "$command" <(printf '%s\n' "$expected") \
+            <(printf '%s\n' "$actual"); then
+        echo "test.sh: the output of $command differs from the README's (above)" >&2
+        return 1
+    fi
+    echo "the output matches the README's, line for line"
+}
+
+# Writes a README block that holds a file's text into the copy.
+readme_file() {
+    local path=$1
+    mkdir -p "$(dirname "$readme_copy/$path")"
+    bash scripts/readme_blocks.sh show "file $path" README.md >"$readme_copy/$path"
+}
+
+readme_commands() {
+    local block line marker
+    copy_tree
+    for block in "${readme_blocks[@]}"; do
+        line=${block%%$'\t'*}
+        marker=${block#*$'\t'}
+        case $marker in
+            "run "*) run_step "$marker" readme_run "$marker" ;;
+            "output-of "*) run_step "$marker" readme_output_of "${marker#output-of }" ;;
+            "file "*) readme_file "${marker#file }" ;;
+            "test "*) ;; # run by a test of the suite
+            *) echo "test.sh: note: the README's block at line $line is not run by this command" ;;
+        esac
+    done
+}
+
 # The device's library, stripped as it would be copied onto the device.
 device_library_size() {
-    local library=build/test-mips/src/libtessorin.so stripped
+    local library=$readme_copy/build/mips/src/libtessorin.so stripped
     [[ -f $library ]] || return 0
     stripped=$(mktemp)
     mipsel-linux-gnu-strip -o "$stripped" "$library"
-    echo "libtessorin.so for the device (MIPS, stripped): $(stat -c %s "$stripped") bytes"
+    echo "libtessorin.so for the device (MIPS, Release, stripped): $(stat -c %s "$stripped") bytes"
     rm -f "$stripped"
 }
 
@@ -78,18 +161,18 @@ summary() {
     if [[ ${current:-} == setup ]]; then
         echo "  installing the missing packages FAILED"
     fi
-    for name in "${suites[@]}"; do
+    for name in "${steps[@]}"; do
         if [[ -n ${seconds[$name]:-} ]]; then
-            printf '  %-5s passed  (%d s)\n' "$name" "${seconds[$name]}"
+            printf '  %-36s passed  (%d s)\n' "$name" "${seconds[$name]}"
         elif [[ $name == "${current:-}" ]]; then
-            printf '  %-5s FAILED\n' "$name"
+            printf '  %-36s FAILED\n' "$name"
         else
-            printf '  %-5s not run\n' "$name"
+            printf '  %-36s not run\n' "$name"
         fi
     done
     if ((status == 0)); then
         device_library_size
-        echo "All ${#suites[@]} suites passed."
+        echo "All ${#steps[@]} steps passed."
     else
         echo "Stopped at the first failure (exit status $status)."
     fi
@@ -103,19 +186,20 @@ trap summary EXIT
 install_missing test.sh "${packages[@]}"
 current=
 
-run_suite host "plain build"
+run_step host suite host "plain build"
 
-run_suite asan "AddressSanitizer and UndefinedBehaviorSanitizer" \
+run_step asan suite asan "AddressSanitizer and UndefinedBehaviorSanitizer" \
     -DTESSORIN_SANITIZER=address \
     --env ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=1 \
     --env UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 tsan_wrapper
-run_suite tsan "ThreadSanitizer" \
+run_step tsan suite tsan "ThreadSanitizer" \
     -DTESSORIN_SANITIZER=thread \
     --env TSAN_OPTIONS=halt_on_error=1
 wrapper=()
 
-run_suite mips "32-bit MIPS little-endian under the emulator" \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mipsel-linux-gnu.cmake" \
-    -DTESSORIN_BUILD_TOOLS=OFF
+readme_commands
+
+# Checks of other parts hook in here, each a step that is also named in `steps` above, as
+#   run_step bench bash scripts/bench.sh --quick

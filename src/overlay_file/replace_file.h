@@ -11,7 +11,9 @@ namespace tsr {
 // name shows either what stood there before or the whole new file, never a part of it.
 // The new file gets `mode` (permission bits) when `keep_mode` is true, else 0666 less the
 // umask, as a newly created file would. Returns true on success; on failure nothing of the
-// attempt is left and `path` is unchanged.
+// attempt is left and `path` is unchanged. A writer killed during the call leaves its
+// temporary file; the next call for the same `path` removes it, and those of other dead
+// writers of `path`, first.
 bool replace_file(const char *path, bool keep_mode, mode_t mode,
                   const OverlayContents &contents) noexcept;
 

@@ -1,48 +1,121 @@
 #include "tessorin.h"
 
+#include "image/bitmap_fields.h"
+#include "image/bitmap_file.h"
 #include "render/output_size.h"
-#include "render/sample_walk.h"
+#include "render/row_render.h"
+#include "render/scale_plan.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
-using tsr::overlay_output_size;
+using namespace tsr;
 
-// Allocates the output for W pixels by H rows, refusing sizes that cannot be walked
-// safely. Every computed size is a multiple of 4 except the saturated 2^32 - 1 of a step
-// of 0, which would leave no whole groups across and billions of rows down; 2 * W must
-// fit in the 32-bit row width. matrix_alloc refuses empty outputs and blocks or row
-// tables that size_t cannot hold.
-int alloc_output(matrix **out, uint32_t width, uint32_t height) noexcept {
-    if (width % 4 != 0 || height % 4 != 0 || width > UINT32_MAX / 2) {
-        *out = nullptr;
-        return 1;
-    }
-    return matrix_alloc(out, height, 2 * width);
+// The overlay file holds width and height in 16 bits. Every computed size is a multiple
+// of 4 except the saturated 2^32 - 1 of a step of 0; an empty output has nothing to hold.
+bool output_fits(uint32_t width, uint32_t height) noexcept {
+    constexpr uint32_t kMost = 65535;
+    return width > 0 && height > 0 && width <= kMost && height <= kMost && width % 4 == 0 &&
+           height % 4 == 0;
 }
+
+// Reads the pixel block in file order, a chunk of whole rows at a time, and hands each row
+// with its row number counted from the picture's top (the file stores the bottom row first).
+template <typename EachRow>
+bool stream_rows(BitmapFile &file, const ScalePlan &plan, uint32_t h, EachRow &&each_row) noexcept {
+    for (uint32_t stored = 0; stored < h;) {
+        const uint32_t rows = std::min(plan.chunk_rows(), h - stored);
+        if (!file.read(plan.chunk(), rows * plan.row_bytes())) {
+            return false;
+        }
+        for (uint32_t i = 0; i < rows; ++i, ++stored) {
+            each_row(plan.chunk() + i * plan.row_bytes(), h - 1 - stored);
+        }
+    }
+    return true;
+}
+
+// Source rows arrive from the bottom up, so the output rows are filled from the last inside
+// one up to row 0. The output rows that sample one source row are alike: the first is
+// rendered and the others are copies.
+class OutputFiller {
+  public:
+    OutputFiller(const ScalePlan &plan, ColourKey key, matrix *out) noexcept
+        : plan_(plan), key_(key), out_(out), unfilled_(plan.rows().inside) {}
+
+    void operator()(const uint8_t *source, uint32_t source_row) noexcept {
+        const uint32_t *sampled_by = plan_.rows().source;
+        if (unfilled_ == 0 || sampled_by[unfilled_ - 1] != source_row) {
+            return;
+        }
+        const uint32_t last = unfilled_ - 1;
+        uint32_t first = last;
+        while (first > 0 && sampled_by[first - 1] == source_row) {
+            --first;
+        }
+        const GroupBuffer left = render_inside_row(source, plan_.columns(), key_, out_, first);
+        if (unfilled_ == plan_.rows().inside) {
+            past_picture_ = left; // the last inside row's buffer
+        }
+        for (uint32_t r = first + 1; r <= last; ++r) {
+            std::memcpy(out_->row_table[r], out_->row_table[first], out_->width);
+        }
+        unfilled_ = first;
+    }
+
+    void fill_rows_past_picture() const noexcept {
+        for (uint32_t r = plan_.rows().inside; r < out_->height; ++r) {
+            render_outside_row(past_picture_, out_, r);
+        }
+    }
+
+  private:
+    const ScalePlan &plan_;
+    ColourKey key_;
+    matrix *out_;
+    uint32_t unfilled_;
+    GroupBuffer past_picture_;
+};
 
 } // namespace
 
 extern "C" int overlay_scale(matrix **out, const char *bitmap_path, uint32_t key_r, uint32_t key_g,
                              uint32_t key_b, float step_y, float step_x) noexcept {
-    bitmap *source = nullptr;
-    matrix *red = nullptr;
-    matrix *green = nullptr;
-    matrix *blue = nullptr;
-    int result = 2;
-    if (bitmap_load(bitmap_path, &source) == 0 &&
-        bitmap_get_matrices(source, &red, &green, &blue) == 0) {
-        const uint32_t width = overlay_output_size(red->width, step_x);
-        const uint32_t height = overlay_output_size(red->height, step_y);
-        result = alloc_output(out, width, height);
-        if (result == 0) {
-            tsr::overlay_walk({red, green, blue}, {key_r, key_g, key_b}, step_y, step_x, *out);
-        }
+    uint8_t header[kBitmapHeaderBytes];
+    BitmapFile file;
+    if (file.open(bitmap_path, header) != kBitmapOk) {
+        return 2;
     }
-    matrix_free(red);
-    matrix_free(green);
-    matrix_free(blue);
-    bitmap_free(source);
-    return result;
+    const uint32_t w = le32(header + 18);
+    const uint32_t h = le32(header + 22);
+    const uint32_t width = overlay_output_size(w, step_x);
+    const uint32_t height = overlay_output_size(h, step_y);
+    const bool fits = output_fits(width, height);
+    ScalePlan plan;
+    if (!plan.prepare(w, h, fits ? width : 0, fits ? height : 0, step_y, step_x)) {
+        return 2;
+    }
+    matrix *picture = nullptr; // matrix_alloc leaves null here when it fails
+    const bool have_output = fits && matrix_alloc(&picture, height, 2 * width) == 0;
+
+    // Without an output the file is still read to its end: a file that cannot be read
+    // fails with 2 whether or not its output could be had.
+    if (!have_output) {
+        if (!stream_rows(file, plan, h, [](const uint8_t *, uint32_t) {})) {
+            return 2;
+        }
+        *out = nullptr;
+        return 1;
+    }
+    OutputFiller filler(plan, {key_r, key_g, key_b}, picture);
+    if (!stream_rows(file, plan, h, filler)) {
+        matrix_free(picture); // *out stays as it was, as for any file that cannot be read
+        return 2;
+    }
+    filler.fill_rows_past_picture();
+    *out = picture;
+    return 0;
 }

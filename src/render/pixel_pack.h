@@ -17,6 +17,51 @@ namespace tsr {
 
 constexpr int32_t kTransparentLuma = 255;
 
+// A component above 255 matches no byte, so such a key makes nothing transparent.
+struct ColourKey {
+    uint32_t r;
+    uint32_t g;
+    uint32_t b;
+
+    bool can_match() const noexcept { return r <= 255 && g <= 255 && b <= 255; }
+    bool matches(uint32_t red, uint32_t green, uint32_t blue) const noexcept {
+        return red == r && green == g && blue == b;
+    }
+};
+
+// The sums are taken over the differences from green, which makes them cheaper and leaves
+// them exactly equal: the Cb weights add up to 0, the Cr weights to 1 and the luma weights to
+// 1024, so 512 b - 173 r - 339 g = 512 (b - g) - 173 (r - g), 512 r - 429 g - 82 b =
+// 512 (r - g) - 82 (b - g) + g and (306 r + 601 g + 117 b) >> 10 =
+// ((306 (r - g) + 117 (b - g)) >> 10) + g, the shift being a floor division by 1024.
+inline int32_t blue_chroma_sum(int32_t r, int32_t g, int32_t b) noexcept {
+    return 512 * (b - g) - 173 * (r - g);
+}
+
+inline int32_t red_chroma_sum(int32_t r, int32_t g, int32_t b) noexcept {
+    return 512 * (r - g) - 82 * (b - g) + g;
+}
+
+inline int32_t blue_chroma(int32_t r, int32_t g, int32_t b) noexcept {
+    return blue_chroma_sum(r, g, b) >> 10;
+}
+
+inline int32_t red_chroma(int32_t r, int32_t g, int32_t b) noexcept {
+    return red_chroma_sum(r, g, b) >> 10;
+}
+
+// The luma byte of an inside sample. Only pure white computes 255; it must not read as
+// transparent, so it becomes 254 unless it is the key. kMayBeKeyed false skips a key test
+// that cannot match.
+template <bool kMayBeKeyed = true>
+inline int32_t sample_luma(int32_t r, int32_t g, int32_t b, ColourKey key) noexcept {
+    if (kMayBeKeyed && key.matches(uint32_t(r), uint32_t(g), uint32_t(b))) {
+        return kTransparentLuma;
+    }
+    const int32_t y = ((306 * (r - g) + 117 * (b - g)) >> 10) + g;
+    return y < kTransparentLuma ? y : kTransparentLuma - 1; // a compare and a move, no branch
+}
+
 // Luma and chroma of the four sample positions of a group. Chroma is written only by
 // inside samples and is never cleared, so an outside sample's pair keeps the chroma that
 // its position last had; it starts neutral (0, stored as 128).
@@ -29,19 +74,10 @@ struct GroupBuffer {
 inline void overlay_convert_sample(GroupBuffer &g, unsigned position, uint8_t r, uint8_t gr,
                                    uint8_t b, uint32_t key_r, uint32_t key_g,
                                    uint32_t key_b) noexcept {
-    const int32_t R = r;
-    const int32_t G = gr;
-    const int32_t B = b;
     // Chroma first: a keyed sample still gives its pair the key colour's chroma.
-    g.cb[position] = (512 * B - 173 * R - 339 * G) >> 10;
-    g.cr[position] = (512 * R - 429 * G - 82 * B) >> 10;
-    if (uint32_t{r} == key_r && uint32_t{gr} == key_g && uint32_t{b} == key_b) {
-        g.luma[position] = kTransparentLuma;
-        return;
-    }
-    const int32_t y = (306 * R + 601 * G + 117 * B) >> 10;
-    // Only pure white reaches 255; it must not read as transparent.
-    g.luma[position] = y == kTransparentLuma ? kTransparentLuma - 1 : y;
+    g.cb[position] = blue_chroma(r, gr, b);
+    g.cr[position] = red_chroma(r, gr, b);
+    g.luma[position] = sample_luma(r, gr, b, {key_r, key_g, key_b});
 }
 
 inline void overlay_mark_outside(GroupBuffer &g, unsigned position) noexcept {

@@ -1,10 +1,12 @@
 #include "tessorin.h"
 
 #include "mardel.h"
+#include "overlay_file/overlay_store.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -33,10 +35,26 @@ void log_error(const char *message) noexcept {
     return text;
 }
 
+// Opens the colour-key file for reading when it is a regular file (after following links).
+// Anything else counts as missing: a FIFO or a device could block the request or never end.
+std::FILE *open_colour_key(const char *name) noexcept {
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat status {};
+    std::FILE *file =
+        fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "r") : nullptr;
+    if (file == nullptr) {
+        close(fd);
+    }
+    return file;
+}
+
 // A file from which fewer than three fields convert sets no key; a missing file is no error.
 ColourKey read_colour_key(const char *name) noexcept {
     ColourKey key;
-    std::FILE *file = std::fopen(name, "r");
+    std::FILE *file = open_colour_key(name);
     if (file == nullptr) {
         return key;
     }
@@ -53,6 +71,12 @@ ColourKey read_colour_key(const char *name) noexcept {
 bool exists(const char *name) noexcept {
     struct stat status {};
     return stat(name, &status) == 0;
+}
+
+// Whether snprintf's result `length` says that the whole name fits its buffer of `size`
+// bytes: a name cut short would name another file.
+bool formed(int length, std::size_t size) noexcept {
+    return length >= 0 && static_cast<std::size_t>(length) < size;
 }
 
 // Removes a file that failed to save; a file that is already gone needs no message.
@@ -74,10 +98,17 @@ int build_overlay(const char *name, const char *bitmap_name, ColourKey key, floa
     if (overlay_scale(&picture, bitmap_name, key.r, key.g, key.b, step_y, step_x) != 0) {
         log_error("Could not scale the overlay\n");
         result = -5;
-    } else if (overlay_save(picture, name) != 0) {
-        log_error("Could not save the overlay\n");
-        remove_failed(name);
-        result = -6;
+    } else {
+        // Only a file that this save wrote in place can hold part of the overlay; anything
+        // else under the name now is what stood there before or another caller's work.
+        const tsr::OverlayStoreOutcome saved = tsr::overlay_store(*picture, name);
+        if (saved.result != 0) {
+            log_error("Could not save the overlay\n");
+            if (saved.left_partial_file) {
+                remove_failed(name);
+            }
+            result = -6;
+        }
     }
     matrix_free(picture);
     return result;
@@ -112,17 +143,20 @@ extern "C" int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *
     *pos_x = *pos_x * target_width / static_cast<uint32_t>(max_width);
 
     char key_name[kNameBytes];
-    if (std::snprintf(key_name, sizeof key_name, "%s/pal", path) < 0) {
+    if (!formed(std::snprintf(key_name, sizeof key_name, "%s/pal", path), sizeof key_name)) {
         log_error("Could not give the palette a name\n");
         return -2;
     }
     char bitmap_name[kNameBytes];
-    if (std::snprintf(bitmap_name, sizeof bitmap_name, "%s/bmp", path) < 0) {
+    if (!formed(std::snprintf(bitmap_name, sizeof bitmap_name, "%s/bmp", path),
+                sizeof bitmap_name)) {
         log_error("Could not find the bitmap\n");
         return -3;
     }
-    if (std::snprintf(path, kNameBytes, "%s/%dx%d_%dx%d", directory, static_cast<int>(target_width),
-                      static_cast<int>(target_height), max_width, max_height) < 0) {
+    if (!formed(std::snprintf(path, kNameBytes, "%s/%dx%d_%dx%d", directory,
+                              static_cast<int>(target_width), static_cast<int>(target_height),
+                              max_width, max_height),
+                kNameBytes)) {
         log_error("Could not give the overlay a name\n");
         return -4;
     }

@@ -2,12 +2,14 @@
 
 #include "support/alloc_failure.h"
 #include "support/bmp_file.h"
+#include "support/bounded_call.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -93,12 +95,51 @@ TEST(BitmapLoad, RefusesWithTheFirstFailingCheck) {
     }
 }
 
-TEST(BitmapLoad, MissingFileAndFolderAreFileErrors) {
+// Only a regular file, after links, is read: a FIFO without a writer would block the open
+// and a device could be read without end, so both are unreadable, as a folder is.
+TEST(BitmapLoad, AnythingButARegularFileIsAFileErrorAndNeverBlocks) {
     TempDir dir;
-    for (const std::string &path : {dir.file("none"), dir.path()}) {
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const std::string &path : {dir.file("none"), dir.path(), dir.file("fifo"),
+                                    std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
+        const int result = result_within(10, [&] {
+            bitmap *b = kStale;
+            const int r = load(path, &b);
+            return b == nullptr ? r : 100;
+        });
+        EXPECT_EQ(result, 3);
+    }
+}
+
+TEST(BitmapLoad, FollowsSymbolicLinks) {
+    TempDir dir;
+    const Picture picture = varied_picture(4, 2);
+    write_bmp(dir.file("bmp"), picture);
+    ASSERT_EQ(symlink(dir.file("bmp").c_str(), dir.file("link").c_str()), 0);
+    bitmap *b = nullptr;
+    ASSERT_EQ(load(dir.file("link"), &b), 0);
+    EXPECT_EQ(0, std::memcmp(b->pixels, bmp_bytes(picture).data() + 54, 4 * 2 * 3));
+    bitmap_free(b);
+}
+
+// A file too short for the block that its header claims is a file error, found before the
+// block is allocated: 78 bytes claiming 48 MiB allocate the record only.
+TEST(BitmapLoad, ShortFileIsRefusedBeforeItsBlockIsAllocated) {
+    TempDir dir;
+    BmpHeader huge;
+    huge.width = 4096;
+    huge.height = 4096;
+    std::vector<uint8_t> tiny = bmp_bytes(varied_picture(4, 2), huge);
+    std::vector<uint8_t> one_short = bmp_bytes(varied_picture(8, 5));
+    one_short.pop_back();
+    for (const auto &[name, bytes] : {std::pair{"78 bytes claiming 4096 x 4096", tiny},
+                                      std::pair{"one pixel byte short", one_short}}) {
+        SCOPED_TRACE(name);
+        write_file(dir.file("bmp"), bytes);
         bitmap *b = kStale;
-        EXPECT_EQ(load(path, &b), 3);
+        const int calls = count_allocations([&] { EXPECT_EQ(load(dir.file("bmp"), &b), 3); });
+        EXPECT_EQ(calls, 1) << "only the record";
         EXPECT_EQ(b, nullptr);
     }
 }

@@ -115,6 +115,22 @@ TEST(OverlaySave, EmptyPictureGivesTwoAndLeavesTheFolderAsItWas) {
     expect_failed_save_changes_nothing([&](const char *name) { return overlay_save(&empty, name); });
 }
 
+// The header holds 16 bits of each size; a file whose header held only the low bits would
+// be read as another picture, so such a matrix is refused before anything is created.
+TEST(OverlaySave, SizeTheHeaderCannotHoldGivesTwoAndLeavesTheFolderAsItWas) {
+    struct Case {
+        const char *what;
+        uint32_t rows, bytes_per_row;
+    };
+    const Case cases[] = {{"65536 pixels wide", 1, 131072}, {"65536 rows", 65536, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const PatternMatrix picture(c.rows, c.bytes_per_row);
+        expect_failed_save_changes_nothing(
+            [&](const char *name) { return overlay_save(picture.get(), name); });
+    }
+}
+
 // The temporary file is created under a fresh random name; a name that is taken is no
 // failure, only a reason to draw another.
 TEST(OverlaySave, DrawsAnotherTemporaryNameWhenOneIsTaken) {

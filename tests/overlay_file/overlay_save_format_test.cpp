@@ -49,8 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SizeCase{"8 x 2 pixels", 16, 2, {0x08, 0x00, 0x02, 0x00}},
                       SizeCase{"720 x 576 pixels", 1440, 576, {0xD0, 0x02, 0x40, 0x02}},
                       SizeCase{"odd row length: pixels rounded down", 17, 1, {0x08, 0x00, 0x01, 0x00}},
-                      SizeCase{"65537 pixels wide: low 16 bits", 131074, 1, {0x01, 0x00, 0x01, 0x00}},
-                      SizeCase{"65537 rows: low 16 bits", 2, 65537, {0x01, 0x00, 0x01, 0x00}}));
+                      SizeCase{"65535 pixels wide", 131070, 1, {0xFF, 0xFF, 0x01, 0x00}},
+                      SizeCase{"65535 pixels wide, odd row length", 131071, 1, {0xFF, 0xFF, 0x01, 0x00}},
+                      SizeCase{"65535 rows", 2, 65535, {0x01, 0x00, 0xFF, 0xFF}}));
 
 TEST(OverlaySave, ReplacesALongerFileWhole) {
     TempDir dir;

@@ -1,12 +1,12 @@
-// What stands under the name after overlay_save: permission bits, symbolic links, long paths.
+// What stands under the name after overlay_save: permission bits and long paths.
 #include "tessorin.h"
 
 #include "overlay_file/pattern_matrix.h"
+#include "support/deep_folder.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <sys/stat.h>
@@ -65,55 +65,13 @@ TEST(OverlaySave, NewFileFollowsTheUmaskAndAReplacedFileKeepsItsBits) {
     }
 }
 
-// Renaming over a link would replace the link itself; the link stays and its target gets
-// the file, whether or not the target existed.
-TEST(OverlaySave, WritesThroughASymbolicLink) {
-    const PatternMatrix picture(2, 16);
-    for (const bool target_exists : {true, false}) {
-        SCOPED_TRACE(target_exists ? "target exists" : "dangling link");
-        TempDir dir;
-        const std::string link = dir.file("720x576_800x600");
-        const std::string target = dir.file("target");
-        if (target_exists) {
-            tessorin_test::write_file(target, std::vector<uint8_t>(500, 0xEE));
-        }
-        ASSERT_EQ(symlink("target", link.c_str()), 0);
-
-        ASSERT_EQ(overlay_save(picture.get(), link.c_str()), 0);
-
-        struct stat status {};
-        ASSERT_EQ(lstat(link.c_str(), &status), 0);
-        EXPECT_TRUE(S_ISLNK(status.st_mode));
-        EXPECT_TRUE(holds_overlay_of(target, picture));
-        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"720x576_800x600", "target"}));
-    }
-}
-
-// Creates folders under `base` so that a file of a `name_length`-character name in the last
-// of them has a path of exactly `length` characters; returns that path.
-std::string deep_path(const std::string &base, std::size_t length, std::size_t name_length) {
-    constexpr std::size_t kFolderName = 200;
-    std::string path = base;
-    std::size_t left = length - base.size() - 1 - name_length; // for "/folder" parts
-    while (left > 0) {
-        std::size_t take = std::min(kFolderName, left - 1);
-        if (left - (take + 1) == 1) {
-            --take; // a remainder of one character cannot hold "/" and a name
-        }
-        path += "/" + std::string(take, 'd');
-        left -= take + 1;
-        if (mkdir(path.c_str(), 0755) != 0) {
-            ADD_FAILURE() << "cannot create a folder of " << path.size() << " characters";
-        }
-    }
-    return path + "/" + std::string(name_length, 'n');
-}
-
 // The temporary file is named relative to its folder, so that it fits wherever the name
 // fits: in a path of PATH_MAX - 1 characters whose last part is NAME_MAX long.
 TEST(OverlaySave, WritesAPathOfTheLongestLength) {
     TempDir dir;
-    const std::string name = deep_path(dir.path(), PATH_MAX - 1, NAME_MAX);
+    const std::string name =
+        tessorin_test::make_deep_folder(dir.path(), PATH_MAX - 2 - NAME_MAX) + "/" +
+        std::string(NAME_MAX, 'n');
     ASSERT_EQ(name.size(), std::size_t{PATH_MAX - 1});
     const PatternMatrix picture(2, 16);
 

@@ -43,14 +43,18 @@ class PatternMatrix {
 
 constexpr std::size_t kHeaderBytes = 78;
 
-// Whether the file `path` is a whole overlay file of `picture`: the length, the magic and
-// every byte of the picture after the header (the header's fields have tests of their own).
-inline bool holds_overlay_of(const std::string &path, const PatternMatrix &picture) {
-    const std::vector<uint8_t> file = read_file(path);
+// Whether `file` is a whole overlay file of `picture`: the length, the magic and every byte
+// of the picture after the header (the header's fields have tests of their own).
+inline bool is_overlay_of(const std::vector<uint8_t> &file, const PatternMatrix &picture) {
     const std::vector<uint8_t> block = picture.bytes();
     return file.size() == kHeaderBytes + block.size() && file[0] == 'o' && file[1] == 'g' &&
            file[2] == '2' && file[3] == '0' &&
            std::equal(block.begin(), block.end(), file.begin() + kHeaderBytes);
+}
+
+// Whether the file `path` is a whole overlay file of `picture`.
+inline bool holds_overlay_of(const std::string &path, const PatternMatrix &picture) {
+    return is_overlay_of(read_file(path), picture);
 }
 
 } // namespace tessorin_test

@@ -2,7 +2,8 @@
 # cmake -DSETTINGS=<install_test_settings.cmake> -DSTEP=<step> -P install_test.cmake
 #
 #   install       cmake --install into the prefix; the files are there, the stand-in
-#                 libmardel.so only when asked for, and the library carries no RUNPATH
+#                 libmardel.so exactly when the build installs it (by default natively,
+#                 never in a cross build), and the library carries no RUNPATH
 #   pkg_config    the consumer compiled and linked with the flags of tessorin.pc
 #   find_package  the consumer built by a CMake project through find_package(tessorin)
 cmake_minimum_required(VERSION 3.25)
@@ -10,6 +11,22 @@ include(${SETTINGS})
 
 set(prefix ${WORK_DIR}/prefix)
 set(libdir ${prefix}/${LIBDIR})
+
+# Where the consumers find libmardel.so: beside the library when it was installed there;
+# otherwise, as a device's own library would be, outside the tree (here the build's
+# stand-in, passed to the linker and the loader).
+if(INSTALL_PLATFORM_STANDIN)
+  set(platform_link_flags "")
+  set(library_path ${libdir})
+else()
+  set(platform_link_flags "-Wl,-rpath-link,${STANDIN_DIR}")
+  set(library_path ${libdir}:${STANDIN_DIR})
+endif()
+if(WERROR)
+  set(werror_flags -Werror)
+else()
+  set(werror_flags "")
+endif()
 
 # Runs a command, echoing it; fails the test when it fails.
 function(run)
@@ -35,13 +52,13 @@ function(expect_files)
   endforeach()
 endfunction()
 
-# Runs the consumer as the device would: through the emulator on a cross build, finding
-# both libraries in the installed tree. An emulator that sets the guest's library path
-# itself gets the installed tree in front of its own folders.
+# Runs the consumer as the device would: through the emulator on a cross build, with no
+# search path in the program, finding the libraries through LD_LIBRARY_PATH. An emulator
+# that sets the guest's library path itself gets these folders in front of its own.
 function(run_consumer program)
-  list(TRANSFORM EMULATOR REPLACE "^LD_LIBRARY_PATH=" "LD_LIBRARY_PATH=${libdir}:"
+  list(TRANSFORM EMULATOR REPLACE "^LD_LIBRARY_PATH=" "LD_LIBRARY_PATH=${library_path}:"
        OUTPUT_VARIABLE emulator)
-  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libdir} ${emulator} ${program} OUTPUT out)
+  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${library_path} ${emulator} ${program} OUTPUT out)
   if(NOT out MATCHES "consumer: ok")
     message(FATAL_ERROR "the consumer did not report success")
   endif()
@@ -60,7 +77,8 @@ if(STEP STREQUAL "install")
   if(INSTALL_PLATFORM_STANDIN AND NOT EXISTS ${libdir}/libmardel.so)
     message(FATAL_ERROR "TESSORIN_INSTALL_PLATFORM_STANDIN is on, but libmardel.so is missing")
   elseif(NOT INSTALL_PLATFORM_STANDIN AND EXISTS ${libdir}/libmardel.so)
-    message(FATAL_ERROR "the stand-in libmardel.so was installed without being asked for")
+    message(FATAL_ERROR "TESSORIN_INSTALL_PLATFORM_STANDIN is off, but the stand-in "
+                        "libmardel.so was installed")
   endif()
   run(${READELF} -d -W ${libdir}/libtessorin.so OUTPUT dynamic)
   if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[libtessorin\\.so\\]")
@@ -69,9 +87,6 @@ if(STEP STREQUAL "install")
   if(dynamic MATCHES "\\((RPATH|RUNPATH)\\)")
     message(FATAL_ERROR "the installed library carries a search path of the build tree")
   endif()
-  # The consumers need the stand-in; it is asked for as a component.
-  run(${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix} --component platform_standin)
-  expect_files(${libdir}/libmardel.so)
 
 elseif(STEP STREQUAL "pkg_config")
   if(NOT PKG_CONFIG)
@@ -92,8 +107,8 @@ elseif(STEP STREQUAL "pkg_config")
   separate_arguments(cflags UNIX_COMMAND "${cflags}")
   separate_arguments(libs UNIX_COMMAND "${libs}")
   set(program ${WORK_DIR}/pkg_config_consumer)
-  run(${C_COMPILER} -std=c99 -pedantic -Wall -Wextra -Werror ${consumer_flags} ${cflags}
-      ${CONSUMER_SOURCE_DIR}/main.c -o ${program} ${libs})
+  run(${C_COMPILER} -std=c99 -pedantic -Wall -Wextra ${werror_flags} ${consumer_flags} ${cflags}
+      ${CONSUMER_SOURCE_DIR}/main.c -o ${program} ${libs} ${platform_link_flags})
   run_consumer(${program})
 
 elseif(STEP STREQUAL "find_package")
@@ -104,7 +119,9 @@ elseif(STEP STREQUAL "find_package")
   set(configure -S ${CONSUMER_SOURCE_DIR} -B ${build} -G ${GENERATOR}
                 -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} -DCMAKE_BUILD_TYPE=Release
                 -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_SKIP_BUILD_RPATH=ON
-                "-DCMAKE_C_FLAGS=${CONSUMER_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_FLAGS}")
+                -DCMAKE_COMPILE_WARNING_AS_ERROR=${WERROR}
+                "-DCMAKE_C_FLAGS=${CONSUMER_FLAGS}"
+                "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_FLAGS} ${platform_link_flags}")
   if(TOOLCHAIN_FILE)
     # A cross build finds packages only under its find roots: the prefix is made one.
     list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -DCMAKE_FIND_ROOT_PATH=${prefix})

@@ -1,17 +1,22 @@
 #include "tessorin.h"
 
+#include "render/output_size.h"
 #include "support/alloc_failure.h"
 #include "support/bmp_file.h"
+#include "support/bounded_call.h"
 #include "support/temp_dir.h"
 #include "test_pictures.h"
+#include "truncating_read.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -37,28 +42,29 @@ class OverlayScaleFailure : public testing::Test {
         return overlay_scale(&slot_, path.c_str(), 255, 0, 255, step_y, step_x);
     }
 
-    // The library's allocations for loading and splitting the bitmap, the output's not
-    // included.
-    int load_and_split_allocations() const {
-        return count_allocations([&] {
-            bitmap *b = nullptr;
-            matrix *planes[3] = {nullptr, nullptr, nullptr};
-            ASSERT_EQ(bitmap_load(path_.c_str(), &b), 0);
-            ASSERT_EQ(bitmap_get_matrices(b, &planes[0], &planes[1], &planes[2]), 0);
-            for (matrix *m : planes) {
-                matrix_free(m);
-            }
-            bitmap_free(b);
+    // The allocations of a call besides its output's: what reading and sampling the file
+    // needs. A refusal makes only these.
+    int allocations_besides_output() {
+        const int whole = count_allocations([&] {
+            ASSERT_EQ(scale(path_, 1.0f, 1.0f), 0);
+            matrix_free(slot_);
         });
+        const int output = count_allocations([] {
+            matrix *m = nullptr;
+            ASSERT_EQ(matrix_alloc(&m, 4, 16), 0);
+            matrix_free(m);
+        });
+        return whole - output;
     }
 
     void expect_refused(const StepCase &c) {
         SCOPED_TRACE(c.name);
+        const int besides_output = allocations_besides_output();
         slot_ = marker();
-        AllocationFailure none(-1);
-        EXPECT_EQ(scale(path_, c.step_y, c.step_x), 1);
+        const int calls =
+            count_allocations([&] { EXPECT_EQ(scale(path_, c.step_y, c.step_x), 1); });
         EXPECT_EQ(slot_, nullptr);
-        EXPECT_EQ(none.calls(), load_and_split_allocations()) << "the output was allocated";
+        EXPECT_EQ(calls, besides_output) << "the output was allocated";
     }
 
     matrix *marker() { return &marker_; }
@@ -78,6 +84,9 @@ TEST_F(OverlayScaleFailure, RefusesOutputsThatCannotBeWalkedWithoutAllocatingThe
         {"step_x 1e-9: W saturates to 2^32 - 1", 1.0f, 1e-9f},
         {"negative step_x: W wraps to 2^32 - 8, and 2 * W does not fit", 1.0f, -1.0f},
         {"step_x -0: W is 2^31 and 2 * W does not fit", 1.0f, -0.0f},
+        {"step_y -0: H is 2^31", -0.0f, 1.0f},
+        {"W 65536: wider than the overlay file can say", 1.0f, 8.0f / 65536.0f},
+        {"H 65536: taller than the overlay file can say", 3.0f / 65536.0f, 1.0f},
         {"tiny step_x: W is 2^31 and 2 * W does not fit", 1.0f, std::ldexp(1.0f, -28)},
         {"step_x +inf: no columns", 1.0f, kInf},
         {"step_x NaN: no columns", 1.0f, kNaN},
@@ -90,21 +99,36 @@ TEST_F(OverlayScaleFailure, RefusesOutputsThatCannotBeWalkedWithoutAllocatingThe
     }
 }
 
-// With a 64-bit size_t these outputs can be represented, and allocating them is left to
-// the allocator; with a 32-bit one their blocks would wrap.
+// The largest output that the overlay file can describe, 65532 x 65532, needs 8 GiB: with a
+// 64-bit size_t allocating it is left to the allocator; with a 32-bit one its block would wrap.
 TEST_F(OverlayScaleFailure, RefusesBlocksThatA32BitSizeCannotHold) {
     if (sizeof(std::size_t) != 4) {
         GTEST_SKIP() << "only a 32-bit size_t cannot hold these blocks";
     }
-    const StepCase table[] = {
-        {"W 2^30 (2^31 bytes a row) by 4 rows", 1.0f, std::ldexp(1.0f, -27)},
-        {"negative step_y: H is 2^32 - 8 rows of 16 bytes", -1.0f / 3.0f, 1.0f},
-    };
+    const float step_y = 3.0f / 65532.0f;
+    const float step_x = 8.0f / 65532.0f;
+    ASSERT_EQ(tsr::overlay_output_size(3, step_y), 65532u);
+    ASSERT_EQ(tsr::overlay_output_size(8, step_x), 65532u);
+    expect_refused({"65532 x 65532 pixels", step_y, step_x});
+}
+
+// The largest output that the overlay file can describe along either axis is built.
+TEST_F(OverlayScaleFailure, Builds65532PixelsAlongEitherAxis) {
+    const StepCase table[] = {{"65532 wide", 1.0f, 8.0f / 65532.0f},
+                              {"65532 high", 3.0f / 65532.0f, 1.0f}};
     for (const StepCase &c : table) {
-        expect_refused(c);
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(std::max(tsr::overlay_output_size(8, c.step_x),
+                           tsr::overlay_output_size(3, c.step_y)),
+                  65532u);
+        ASSERT_EQ(scale(path_, c.step_y, c.step_x), 0);
+        EXPECT_EQ(std::max(slot_->width / 2, slot_->height), 65532u);
+        matrix_free(slot_);
     }
 }
 
+// A file that cannot be read gives 2 even where its output would be refused with 1: the
+// file is read to its end before the refusal counts.
 TEST_F(OverlayScaleFailure, UnusableBitmapGivesTwoAndLeavesTheSlotAlone) {
     std::vector<uint8_t> cut = bmp_bytes(keyed_picture(8, 3, kMagenta));
     cut.pop_back();
@@ -114,28 +138,63 @@ TEST_F(OverlayScaleFailure, UnusableBitmapGivesTwoAndLeavesTheSlotAlone) {
     write_bmp(dir_.file("16bit"), keyed_picture(8, 3, kMagenta), sixteen_bits);
 
     for (const char *name : {"missing", "cut", "16bit"}) {
-        SCOPED_TRACE(name);
+        for (float step_x : {1.0f, 0.0f}) {
+            SCOPED_TRACE(testing::Message() << name << ", step_x " << step_x);
+            slot_ = marker();
+            EXPECT_EQ(scale(dir_.file(name), 1.0f, step_x), 2);
+            EXPECT_EQ(slot_, marker());
+        }
+    }
+}
+
+// A FIFO or a device as the bitmap is unreadable; the call never blocks on it.
+TEST_F(OverlayScaleFailure, NonRegularBitmapGivesTwoWithoutBlocking) {
+    ASSERT_EQ(mkfifo(dir_.file("fifo").c_str(), 0600), 0);
+    for (const std::string &path : {dir_.file("fifo"), std::string("/dev/zero"), dir_.path()}) {
+        SCOPED_TRACE(path);
+        const int result = result_within(10, [&] {
+            slot_ = marker();
+            const int r = scale(path, 1.0f, 1.0f);
+            return slot_ == marker() ? r : 100;
+        });
+        EXPECT_EQ(result, 2);
+    }
+}
+
+// A bitmap cut short by another process while it is read, after its size was checked:
+// during the rendering, and while a refused output's file is read to its end. Either way
+// 2, the slot untouched, nothing left allocated.
+TEST_F(OverlayScaleFailure, BitmapCutShortWhileReadGivesTwo) {
+    // 400 x 100 pixels: 54 rows of 1200 bytes to a 64 KiB chunk, so two reads of pixels.
+    const std::string big = dir_.file("big");
+    const StepCase table[] = {{"rendering", 2.25f, 1.5f}, {"refused, read to its end", 1.0f, 0.0f}};
+    for (const StepCase &c : table) {
+        SCOPED_TRACE(c.name);
+        write_bmp(big, keyed_picture(400, 100, kMagenta));
         slot_ = marker();
-        EXPECT_EQ(scale(dir_.file(name), 1.0f, 1.0f), 2);
+        TruncationDuringRead cut(big, 1, 54 + 60 * 1200);
+        EXPECT_EQ(scale(big, c.step_y, c.step_x), 2);
+        EXPECT_TRUE(cut.done());
         EXPECT_EQ(slot_, marker());
     }
 }
 
-// Loading and splitting failures give 2 and leave the slot alone; output failures give 1
+// Failures of the reading buffer give 2 and leave the slot alone; output failures give 1
 // and leave null. Nothing is allocated after the failing call, and the sanitizer run
 // reports anything left unreleased.
 TEST_F(OverlayScaleFailure, EachFailedAllocationGivesItsResult) {
-    const int load_and_split = load_and_split_allocations();
+    const int besides_output = allocations_besides_output();
     const int all = count_allocations([&] {
         ASSERT_EQ(scale(path_, 1.0f, 1.0f), 0);
         matrix_free(slot_);
     });
-    ASSERT_GT(all, load_and_split) << "the output is allocated after the planes";
+    ASSERT_GT(besides_output, 0);
+    ASSERT_GT(all, besides_output) << "the output is allocated after the reading buffer";
     for (int failing = 0; failing < all; ++failing) {
         SCOPED_TRACE(testing::Message() << "allocation " << failing << " of " << all);
         slot_ = marker();
         AllocationFailure fail(failing);
-        if (failing < load_and_split) {
+        if (failing < besides_output) {
             EXPECT_EQ(scale(path_, 1.0f, 1.0f), 2);
             EXPECT_EQ(slot_, marker());
         } else {

@@ -201,4 +201,22 @@ TEST(PixelConversion, GreyGivesItsValueAsLumaAndNeutralChroma) {
     }
 }
 
+// The conversion computes its sums over differences from green; for every colour they
+// must give what the weighted sums give, each divided by 1024 rounding down.
+TEST(PixelConversion, EveryColourGivesTheWeightedSums) {
+    const auto floor_1024 = [](int32_t v) { return v >= 0 ? v / 1024 : -((-v + 1023) / 1024); };
+    int wrong = 0;
+    for (int32_t r = 0; r < 256; ++r) {
+        for (int32_t g = 0; g < 256; ++g) {
+            for (int32_t b = 0; b < 256; ++b) {
+                const int32_t y = floor_1024(306 * r + 601 * g + 117 * b);
+                wrong += tsr::blue_chroma(r, g, b) != floor_1024(512 * b - 173 * r - 339 * g);
+                wrong += tsr::red_chroma(r, g, b) != floor_1024(512 * r - 429 * g - 82 * b);
+                wrong += tsr::sample_luma<false>(r, g, b, {256, 256, 256}) != (y == 255 ? 254 : y);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 } // namespace

@@ -61,6 +61,31 @@ inline Picture keyed_picture(uint32_t width, uint32_t height, Rgb key) {
     return p;
 }
 
+// Runs of one colour of random lengths, as flat areas give, broken by single pixels of
+// noise, with white and the key colour among the colours; from an integer hash, so the
+// same on every target.
+inline Picture patchy_picture(uint32_t width, uint32_t height) {
+    const auto hash = [](uint32_t v) {
+        v ^= v >> 16;
+        v *= 0x7feb352du;
+        v ^= v >> 15;
+        v *= 0x846ca68bu;
+        return v ^ (v >> 16);
+    };
+    return Picture(width, height, [hash](uint32_t r, uint32_t c) {
+        const uint32_t run = hash(r * 7919u + c / (1 + hash(r) % 9));
+        const uint32_t v = c % 5 == 4 ? hash(r * 65537u + c) : run;
+        switch (v % 16) {
+        case 0:
+            return kWhite;
+        case 1:
+            return kMagenta;
+        default:
+            return Rgb{uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        }
+    });
+}
+
 } // namespace render_test
 
 #endif

@@ -1,6 +1,7 @@
 // tessorin's successful requests: names, the rescaled point, the steps, the colour key and
 // the overlay files in the folder as a cache.
 #include "request/request_fixture.h"
+#include "support/child_process.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -205,6 +206,45 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"hash sign", "#ff00ff", 256, 256, 256},
                       KeyCase{"empty", "", 256, 256, 256},
                       KeyCase{"missing", std::nullopt, 256, 256, 256}));
+
+// A "pal" that is no regular file once links are followed sets no key, as a missing one
+// does, and never blocks the request: a FIFO without a writer would wait forever. Each
+// request runs in a child that an alarm stops.
+TEST_F(Request, PaletteThatIsNoRegularFileSetsNoKey) {
+    struct Case {
+        const char *what;
+        int (*make)(const std::string &folder);
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::string &f) { return mkfifo((f + "/pal").c_str(), 0644); }},
+        {"link to a fifo",
+         [](const std::string &f) {
+             return mkfifo((f + "/fifo").c_str(), 0644) | symlink("fifo", (f + "/pal").c_str());
+         }},
+        {"folder", [](const std::string &f) { return mkdir((f + "/pal").c_str(), 0755); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        write_bitmap(folder.path());
+        ASSERT_EQ(c.make(folder.path()), 0);
+
+        const std::string answer = run_in_child(
+            [&] {
+                const int result = request(folder.path());
+                const std::vector<ScaleCall> calls = scale.calls();
+                if (calls.size() != 1) {
+                    return "result " + std::to_string(result) + " without a scale";
+                }
+                return "result " + std::to_string(result) + ", key " +
+                       std::to_string(calls[0].key_r) + " " + std::to_string(calls[0].key_g) +
+                       " " + std::to_string(calls[0].key_b);
+            },
+            10);
+
+        EXPECT_EQ(answer, "result 0, key 256 256 256");
+    }
+}
 
 } // namespace
 } // namespace tessorin_test

@@ -1,10 +1,12 @@
 // tessorin's failures: each result with its message and what the caller finds afterwards.
 #include "request/request_fixture.h"
-#include "request/save_failure.h"
 #include "support/call_failure.h"
+#include "support/deep_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
@@ -56,10 +58,13 @@ TEST_F(RequestFailure, PathThatIsNoFolderGivesZeroAndChangesNothing) {
     EXPECT_EQ(read_file(dir.file("bmp")), bitmap);
 }
 
-// Forming a name fails only on an error of snprintf itself, which a test can bring about
-// only at the symbol boundary. The overlay's name is left out: it is formed from the
-// directory copy, whose length is bounded by its buffer, and four numbers, so its length is
-// known to fit an int and the compiler drops the check of its result.
+const char kCannotNamePalette[] = "Could not give the palette a name\n";
+const char kCannotNameOverlay[] = "Could not give the overlay a name\n";
+
+// An error of snprintf itself can be brought about only at the symbol boundary. The
+// overlay's name is left out: it is formed from the directory copy, whose length is bounded
+// by its buffer, and four numbers, so the compiler knows that its length is never negative
+// and drops that part of the check; a name too long for it is tested below.
 TEST_F(RequestFailure, NameThatCannotBeFormedGivesItsResult) {
     write_bitmap(dir.path());
     struct Case {
@@ -68,7 +73,7 @@ TEST_F(RequestFailure, NameThatCannotBeFormedGivesItsResult) {
         const char *message;
     };
     const Case cases[] = {
-        {0, -2, "Could not give the palette a name\n"},
+        {0, -2, kCannotNamePalette},
         {1, -3, "Could not find the bitmap\n"},
     };
     for (const Case &c : cases) {
@@ -88,6 +93,69 @@ TEST_F(RequestFailure, NameThatCannotBeFormedGivesItsResult) {
         EXPECT_EQ(pos_x, 90u);
         EXPECT_TRUE(scale.calls().empty());
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"bmp"});
+    }
+}
+
+// A name cut to fit its buffer would name another file: two targets would share one cut
+// overlay name, a name without the maximum resolution would outlive a change of it, and
+// "DIR/" is the folder itself. Each of those is a name that cannot be formed. The folders'
+// paths are as long as 4095 characters, the longest that the system can query.
+TEST_F(RequestFailure, NameThatDoesNotFitItsBufferGivesItsResult) {
+    struct Case {
+        std::size_t folder_length;
+        int result;
+        const char *message; // nullptr: no failure
+    };
+    const Case cases[] = {
+        {4079, 0, nullptr},             // "DIR/720x576_800x600" is 4095 characters
+        {4080, -4, kCannotNameOverlay}, // the last digit would be cut
+        {4090, -4, kCannotNameOverlay}, // "DIR/720x": one name for both targets
+        {4091, -4, kCannotNameOverlay}, // "DIR/pal" and "DIR/bmp" still fit
+        {4092, -2, kCannotNamePalette}, // "DIR/pal" is one character too long
+        {4094, -2, kCannotNamePalette}, // the overlay's name would be "DIR/", the folder
+        {4095, -2, kCannotNamePalette},
+    };
+    struct Target {
+        uint32_t width, height;
+        const char *name;
+    };
+    const Target targets[] = {{720, 576, "720x576_800x600"}, {720, 480, "720x480_800x600"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "a folder of " << c.folder_length << " characters");
+        const TempDir base;
+        const std::string folder = make_deep_folder(base.path(), c.folder_length);
+        const std::size_t scales_before = scale.calls().size();
+        if (c.result == 0) {
+            write_bitmap(folder);
+        }
+        std::vector<std::string> built;
+        for (const Target &t : targets) {
+            SCOPED_TRACE(t.name);
+            log.clear();
+            pos_y = 300;
+            pos_x = 100;
+
+            EXPECT_EQ(request(folder, t.width, t.height), c.result);
+
+            EXPECT_EQ(pos_y, 300u * t.height / 600);
+            EXPECT_EQ(pos_x, 90u);
+            if (c.message == nullptr) {
+                EXPECT_TRUE(log.entries().empty());
+                EXPECT_EQ(buffer(), folder + "/" + t.name);
+                built.push_back(t.name);
+                continue;
+            }
+            EXPECT_EQ(log.entries(), Log{error(c.message)});
+            if (c.result == -2) {
+                EXPECT_TRUE(buffer_unchanged());
+            }
+            EXPECT_EQ(scale.calls().size(), scales_before);
+        }
+        if (c.result == 0) {
+            built.push_back("bmp");
+            std::sort(built.begin(), built.end());
+        }
+        EXPECT_EQ(entries_of(folder), built);
     }
 }
 
@@ -174,10 +242,73 @@ TEST_F(RequestFailure, ZeroTargetGivesMinusFiveAndWritesNothing) {
     }
 }
 
+// Another caller finishes the same overlay while this request's save fails before its
+// rename: what stands under the name is that caller's answer, which must stay.
+TEST_F(RequestFailure, FailedSaveKeepsTheOverlayAnotherCallerFinished) {
+    write_bitmap(dir.path());
+    const std::string name = dir.file("720x576_800x600");
+    const std::vector<uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+    write_file(dir.file("theirs"), theirs);
+    int result = 0;
+    {
+        const BeforeCall finished(Call::renameat, [&](int) {
+            std::rename(dir.file("theirs").c_str(), name.c_str());
+        });
+        const CallFailure failure(Call::renameat, EIO, 0, 1);
+        result = request(dir.path());
+    }
+
+    EXPECT_EQ(result, -6);
+    EXPECT_EQ(log.entries(), Log{error(kCannotSave)});
+    EXPECT_EQ(buffer(), name);
+    EXPECT_EQ(read_file(name), theirs);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"720x576_800x600", "bmp"}));
+}
+
+// A save that fails with nothing of its own under the name removes nothing: not when the
+// replacement fails, and not a dangling link, which is refused.
+TEST_F(RequestFailure, FailedSaveRemovesNothingItDidNotWrite) {
+    struct Case {
+        const char *what;
+        bool dangling_link;
+    };
+    for (const Case c : {Case{"sync fails", false}, Case{"dangling link", true}}) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        write_bitmap(folder.path());
+        const std::string name = folder.file("720x576_800x600");
+        if (c.dangling_link) {
+            ASSERT_EQ(symlink("missing", name.c_str()), 0);
+        }
+        const std::vector<std::string> before = folder.entries();
+        log.clear();
+        int result = 0;
+        int removals = 0;
+        {
+            std::optional<CallFailure> sync;
+            if (!c.dangling_link) {
+                sync.emplace(Call::fsync, EIO);
+            }
+            const CallFailure removal(Call::unlink, EACCES);
+            result = request(folder.path());
+            removals = removal.calls();
+        }
+
+        EXPECT_EQ(result, -6);
+        EXPECT_EQ(log.entries(), Log{error(kCannotSave)});
+        EXPECT_EQ(removals, 0);
+        EXPECT_EQ(folder.entries(), before);
+        if (c.dangling_link) {
+            char target[16] = {};
+            EXPECT_EQ(readlink(name.c_str(), target, sizeof target - 1), 7);
+            EXPECT_STREQ(target, "missing");
+        }
+    }
+}
+
 struct SaveCase {
     const char *what;
-    bool written_then_failed; // the save writes the whole file and still reports 2
-    int unlink_error;         // 0: the removal is real; else it fails with this error
+    int unlink_error; // 0: the removal is real; else it fails with this error
     bool file_left;
     bool removal_logged;
 };
@@ -186,8 +317,11 @@ void PrintTo(const SaveCase &c, std::ostream *out) { *out << c.what; }
 
 class RequestSaveFailure : public RequestTest, public ::testing::WithParamInterface<SaveCase> {};
 
+// A FIFO under the name is written in place. Here one appears after the request found the
+// name free and vanishes just before the writer opens it, so that the open creates a
+// regular file, of which a failed write leaves a part: that file is this request's own.
 // The folder's name holds conversions, which must reach the log as text.
-TEST_P(RequestSaveFailure, GivesMinusSixAndRemovesTheFile) {
+TEST_P(RequestSaveFailure, RemovesThePartialFileItWroteInPlace) {
     const SaveCase &c = GetParam();
     const std::string folder = dir.file("%s%d%%");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
@@ -196,13 +330,16 @@ TEST_P(RequestSaveFailure, GivesMinusSixAndRemovesTheFile) {
 
     int result = 0;
     {
-        std::optional<SaveFailure> reported;
-        std::optional<CallFailure> sync;
-        if (c.written_then_failed) {
-            reported.emplace();
-        } else {
-            sync.emplace(Call::fsync, EIO);
-        }
+        // The request's first open is that of "pal", after it found the name free; the
+        // second is the scaler's, of "bmp"; the third is the writer's.
+        const BeforeCall swap(Call::open, [&](int n) {
+            if (n == 0) {
+                mkfifo(name.c_str(), 0644);
+            } else if (n == 2) {
+                unlink(name.c_str());
+            }
+        });
+        const CallFailure header(Call::fwrite, EIO, 0, 1);
         std::optional<CallFailure> removal;
         if (c.unlink_error != 0) {
             removal.emplace(Call::unlink, c.unlink_error);
@@ -223,16 +360,18 @@ TEST_P(RequestSaveFailure, GivesMinusSixAndRemovesTheFile) {
     std::vector<std::string> files = {"bmp"};
     if (c.file_left) {
         files.insert(files.begin(), "720x576_800x600");
+        struct stat status {};
+        ASSERT_EQ(lstat(name.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
     }
     EXPECT_EQ(entries_of(folder), files);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, RequestSaveFailure,
-    ::testing::Values(SaveCase{"reported after writing: file removed", true, 0, false, false},
-                      SaveCase{"removal refused", true, EACCES, true, true},
-                      SaveCase{"removal finds nothing", true, ENOENT, true, false},
-                      SaveCase{"writing fails: no file to remove", false, 0, false, false}));
+    ::testing::Values(SaveCase{"file removed", 0, false, false},
+                      SaveCase{"removal refused", EACCES, true, true},
+                      SaveCase{"removal finds nothing", ENOENT, true, false}));
 
 } // namespace
 } // namespace tessorin_test

@@ -4,11 +4,24 @@
 #define TESSORIN_TESTS_SUPPORT_CALL_FAILURE_H
 
 #include <climits>
+#include <functional>
 
 namespace tessorin_test {
 
 // The calls that have a hook; a test links the hooks it needs with WRAP <name>.
-enum class Call { fwrite, fflush, fsync, fchmod, openat, renameat, unlink, snprintf, count };
+enum class Call {
+    fwrite,
+    fflush,
+    fsync,
+    fchmod,
+    open,
+    openat,
+    flock,
+    renameat,
+    unlink,
+    snprintf,
+    count
+};
 
 // While alive, the calls of `call` numbered first to first + count - 1 (counted from 0 from
 // the construction on) fail with `error` in errno; the other calls go to the C library.
@@ -30,7 +43,22 @@ class CallFailure {
     Call call_;
 };
 
-// For the hooks: counts one call of `call` and tells whether it is to fail, in which case
+// While alive, runs `action` with the call's number (counted from 0 from the construction
+// on) just before each call of `call` is made or fails: a test's way to change the files
+// at that moment, as another process could. Calls that the action makes itself go straight
+// to the C library: they are not counted, acted on or failed.
+class BeforeCall {
+  public:
+    BeforeCall(Call call, std::function<void(int n)> action);
+    ~BeforeCall();
+    BeforeCall(const BeforeCall &) = delete;
+    BeforeCall &operator=(const BeforeCall &) = delete;
+
+  private:
+    Call call_;
+};
+
+// For the hooks: runs the BeforeCall action, if any, then counts one call of `call` and tells whether it is to fail, in which case
 // errno holds the error.
 bool call_fails(Call call);
 

@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <fstream>
 #include <ftw.h>
-#include <iterator>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -68,11 +67,19 @@ void write_text(const std::string &path, const std::string &text) {
 }
 
 std::vector<uint8_t> read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         throw std::runtime_error("cannot read " + path);
     }
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    // In one piece: files of many megabytes are read byte by byte far too slowly under the
+    // sanitizers.
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return bytes;
 }
 
 } // namespace tessorin_test

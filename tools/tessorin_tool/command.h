@@ -13,11 +13,11 @@ namespace tessorin_tool {
 
 struct Command {
     std::string name;
-    std::string synopsis;             // "render DIR --target WxH ..."
-    std::string description;          // what it does, for --help
-    std::size_t positional_count;     // the exact number of positional arguments
-    std::vector<std::string> options; // the options it knows, each taking a value
-    int (*run)(const Arguments &);    // the exit status; throws ToolError on bad input
+    std::string synopsis;          // "render DIR --target WxH ..."
+    std::string description;       // what it does, for --help
+    std::size_t positional_count;  // the exact number of positional arguments
+    Syntax syntax;                 // the options and flags it knows
+    int (*run)(const Arguments &); // the exit status; throws ToolError on bad input
 };
 
 const Command &render_command();
@@ -25,6 +25,7 @@ const Command &preview_command();
 const Command &info_command();
 const Command &import_command();
 const Command &sample_command();
+const Command &check_command();
 
 } // namespace tessorin_tool
 

@@ -50,15 +50,25 @@ std::optional<std::pair<uint32_t, uint32_t>> number_pair(const std::string &text
     return std::pair{*first, *second};
 }
 
+bool contains(const std::vector<std::string> &names, const std::string &name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 } // namespace
 
 std::optional<std::string> Arguments::option(const std::string &name) const {
     const auto found = options.find(name);
-    return found == options.end() ? std::nullopt : std::optional(found->second);
+    return found == options.end() ? std::nullopt : std::optional(found->second.front());
 }
 
-Arguments parse_arguments(const std::vector<std::string> &words,
-                          const std::vector<std::string> &known) {
+std::vector<std::string> Arguments::values(const std::string &name) const {
+    const auto found = options.find(name);
+    return found == options.end() ? std::vector<std::string>{} : found->second;
+}
+
+bool Arguments::flag(const std::string &name) const { return contains(flags, name); }
+
+Arguments parse_arguments(const std::vector<std::string> &words, const Syntax &syntax) {
     Arguments arguments;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string &word = words[i];
@@ -71,7 +81,17 @@ Arguments parse_arguments(const std::vector<std::string> &words,
             continue;
         }
         auto [name, value] = split_option(word);
-        if (std::find(known.begin(), known.end(), name) == known.end()) {
+        if (contains(syntax.flags, name)) {
+            if (value) {
+                throw UsageError(name + " takes no value");
+            }
+            if (arguments.flag(name)) {
+                throw UsageError(name + " is given twice");
+            }
+            arguments.flags.push_back(name);
+            continue;
+        }
+        if (!contains(syntax.options, name)) {
             throw UsageError("unknown option " + name);
         }
         if (!value) {
@@ -80,11 +100,17 @@ Arguments parse_arguments(const std::vector<std::string> &words,
             }
             value = words[++i];
         }
-        if (!arguments.options.emplace(name, *value).second) {
+        auto &values = arguments.options[name];
+        if (!values.empty() && !contains(syntax.repeatable, name)) {
             throw UsageError(name + " is given twice");
         }
+        values.push_back(*value);
     }
     return arguments;
+}
+
+std::string size_text(uint32_t width, uint32_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
 }
 
 Size parse_size(const std::string &option, const std::string &text) {

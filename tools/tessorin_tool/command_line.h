@@ -1,5 +1,5 @@
-// The command line of one command: its positional arguments, its "--name value" options
-// and the values they carry (sizes, points, numbers, colours).
+// The command line of one command: its positional arguments, its "--name value" options,
+// its "--name" flags and the values they carry (sizes, points, numbers, colours).
 #ifndef TESSORIN_TOOL_COMMAND_LINE_H
 #define TESSORIN_TOOL_COMMAND_LINE_H
 
@@ -11,19 +11,31 @@
 
 namespace tessorin_tool {
 
-struct Arguments {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options; // "--target" -> "1280x720"
-    bool help = false;
-
-    std::optional<std::string> option(const std::string &name) const;
+// The options a command knows.
+struct Syntax {
+    std::vector<std::string> options{};    // each takes a value
+    std::vector<std::string> repeatable{}; // options that may be given more than once
+    std::vector<std::string> flags{};      // options without a value
 };
 
-// Splits argv into positional arguments and options. Every option takes a value, given as
-// "--name value" or "--name=value"; an option outside `known`, a missing value or an option
-// given twice is a UsageError. "--help" (or "-h") anywhere sets `help`.
-Arguments parse_arguments(const std::vector<std::string> &words,
-                          const std::vector<std::string> &known);
+struct Arguments {
+    std::vector<std::string> positional;
+    std::map<std::string, std::vector<std::string>> options; // "--target" -> {"1280x720"}
+    std::vector<std::string> flags;
+    bool help = false;
+
+    // The value of an option given at most once.
+    std::optional<std::string> option(const std::string &name) const;
+    // Every value of a repeatable option, in the order given.
+    std::vector<std::string> values(const std::string &name) const;
+    bool flag(const std::string &name) const;
+};
+
+// Splits argv into positional arguments, options and flags. An option takes a value, given
+// as "--name value" or "--name=value"; a flag takes none. A name outside `syntax`, a
+// missing value, a value given to a flag, or an option or flag given twice that is not
+// repeatable is a UsageError. "--help" (or "-h") anywhere sets `help`.
+Arguments parse_arguments(const std::vector<std::string> &words, const Syntax &syntax);
 
 struct Size {
     uint32_t width;
@@ -43,6 +55,9 @@ struct Rgb {
 // The largest width or height the tool asks for: well above any display, small enough
 // that a picture of that size fits in memory.
 constexpr uint32_t kMaxSide = 16384;
+
+// "WIDTH x HEIGHT", as the tool prints sizes.
+std::string size_text(uint32_t width, uint32_t height);
 
 // "WIDTHxHEIGHT", each from 1 to kMaxSide; `option` names the option in errors.
 Size parse_size(const std::string &option, const std::string &text);

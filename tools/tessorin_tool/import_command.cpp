@@ -2,16 +2,16 @@
 // accepts and, with a key, the colour-key file "pal", so that no author has to craft
 // such a bitmap by hand.
 #include "bmp_writer.h"
+#include "colour_key.h"
 #include "command.h"
 #include "file_io.h"
+#include "overlay_folder.h"
 #include "png_io.h"
 #include "tool_error.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <string_view>
 
 namespace tessorin_tool {
 
@@ -67,32 +67,14 @@ uint64_t count_transparent(const RgbaImage &image) {
 
 void make_folder(const std::string &directory) {
     std::error_code error;
-    fs::create_directories(directory, error);
+    const bool created = fs::create_directories(directory, error);
     if (error || !fs::is_directory(directory)) {
         throw file_error(directory, error ? "cannot create the folder: " + error.message()
                                           : std::string("not a folder"));
     }
-}
-
-std::string hex_colour(Rgb key) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02x%02x%02x", key.r, key.g, key.b);
-    return text;
-}
-
-// The library names overlay files "TWxTH_MWxMH", four decimal numbers.
-bool is_overlay_name(std::string_view name) {
-    std::size_t at = 0;
-    auto number = [&] {
-        const std::size_t start = at;
-        while (at < name.size() && name[at] >= '0' && name[at] <= '9') {
-            ++at;
-        }
-        return at > start;
-    };
-    auto literal = [&](char c) { return at < name.size() && name[at++] == c; };
-    return number() && literal('x') && number() && literal('_') && number() && literal('x') &&
-           number() && at == name.size();
+    if (created) {
+        std::cout << "created folder " << directory << "\n";
+    }
 }
 
 // Overlay files already in the folder were built from the old bitmap and would keep
@@ -100,7 +82,7 @@ bool is_overlay_name(std::string_view name) {
 int remove_cached_overlays(const std::string &directory) {
     int removed = 0;
     for (const auto &entry : fs::directory_iterator(directory)) {
-        if (entry.is_regular_file() && is_overlay_name(entry.path().filename().string())) {
+        if (entry.is_regular_file() && parse_overlay_name(entry.path().filename().string())) {
             fs::remove(entry.path());
             ++removed;
         }
@@ -129,8 +111,8 @@ void write_keyed(const std::string &directory, const RgbaImage &source, Rgb key)
 void check_width(const std::string &png_path, const RgbaImage &source) {
     if (source.width() % 4 != 0) {
         throw file_error(png_path, "width " + std::to_string(source.width()) +
-                                       " is not a multiple of 4; give --key RRGGBB to pad it "
-                                       "with the key colour");
+                                       " is not a multiple of 4; give --key RRGGBB or --key "
+                                       "auto to pad it with a key colour");
     }
 }
 
@@ -138,27 +120,68 @@ void write_unkeyed(const std::string &directory, const RgbaImage &source) {
     write_bytes(directory + "/bmp", bmp_bytes(source));
     std::cout << "wrote " << directory << "/bmp (" << source.width() << " x " << source.height()
               << ", 24-bit; no key)\n";
-    if (const uint64_t transparent = count_transparent(source); transparent != 0) {
-        std::cout << "note: " << transparent
-                  << " transparent pixels are opaque in the bitmap; give --key to keep them\n";
-    }
     // A key file from an earlier import would key colours the author no longer means.
     if (fs::remove(directory + "/pal")) {
         std::cout << "removed " << directory << "/pal from an earlier import\n";
     }
 }
 
-int run_import(const Arguments &arguments) {
+// The colours that stay in the bitmap: those of the pixels that are not made transparent.
+ColourSet opaque_colours(const RgbaImage &source) {
+    ColourSet used;
+    for (uint32_t row = 0; row < source.height(); ++row) {
+        for (uint32_t column = 0; column < source.width(); ++column) {
+            if (const Rgba &pixel = source.at(row, column); pixel.a >= kOpaqueFrom) {
+                used.add({pixel.r, pixel.g, pixel.b});
+            }
+        }
+    }
+    return used;
+}
+
+Rgb automatic_key(const std::string &png_path, const RgbaImage &source) {
+    const auto choice = choose_key(opaque_colours(source));
+    if (!choice) {
+        throw file_error(png_path, "uses every colour, so no colour is left for a key; give "
+                                   "--opaque to keep transparent pixels opaque");
+    }
+    std::cout << "key " << hex_colour(choice->key) << " chosen automatically: "
+              << (choice->grey ? "a grey that the picture does not use (no chroma, so no "
+                                 "colour fringe at the transparent edges)"
+                               : "every grey is used, so the unused colour of least chroma")
+              << "\n";
+    return choice->key;
+}
+
+// The key to write, if any: the one given, "auto", or for a picture with transparent
+// pixels and no --key, the automatic one unless --opaque keeps them opaque.
+std::optional<Rgb> key_for(const Arguments &arguments, const RgbaImage &source) {
+    const auto text = arguments.option("--key");
+    const bool opaque = arguments.flag("--opaque");
+    if (text && opaque) {
+        throw UsageError("--opaque keeps every pixel opaque and takes no --key");
+    }
     const std::string &png_path = arguments.positional[0];
+    if (text && *text != "auto") {
+        const Rgb key = parse_colour("--key", *text);
+        if (has_strong_chroma(key)) {
+            std::cout << "warning: key " << hex_colour(key)
+                      << " has strong chroma, which tints every visible pixel that shares a "
+                         "chroma pair with a transparent one; --key auto chooses a grey\n";
+        }
+        return key;
+    }
+    if (text || (!opaque && count_transparent(source) != 0)) {
+        return automatic_key(png_path, source);
+    }
+    check_width(png_path, source);
+    return std::nullopt;
+}
+
+int run_import(const Arguments &arguments) {
     const std::string &directory = arguments.positional[1];
-    std::optional<Rgb> key;
-    if (const auto text = arguments.option("--key")) {
-        key = parse_colour("--key", *text);
-    }
-    const RgbaImage source = read_png(png_path);
-    if (!key) {
-        check_width(png_path, source);
-    }
+    const RgbaImage source = read_png(arguments.positional[0]);
+    const std::optional<Rgb> key = key_for(arguments, source);
     make_folder(directory);
     if (key) {
         write_keyed(directory, source, *key);
@@ -176,16 +199,27 @@ int run_import(const Arguments &arguments) {
 const Command &import_command() {
     static const Command command{
         "import",
-        "import IMAGE.png DIR [--key RRGGBB]",
+        "import IMAGE.png DIR [--key RRGGBB | --key auto | --opaque]",
         "Makes DIR an overlay folder from the picture IMAGE.png (any PNG): writes DIR/bmp,\n"
-        "a 24-bit uncompressed bitmap, rows bottom-up, of the kind libtessorin reads.\n\n"
+        "a 24-bit uncompressed bitmap, rows bottom-up, of the kind libtessorin reads, and\n"
+        "creates DIR if needed (and says so).\n\n"
         "  --key RRGGBB   the colour key, written to DIR/pal. Pixels with alpha below 128\n"
         "                 take the key colour, and a width that is not a multiple of 4 is\n"
-        "                 padded on the right with it. Without a key the width must be a\n"
-        "                 multiple of 4, alpha is ignored and an old DIR/pal is removed.\n\n"
+        "                 padded on the right with it. A keyed pixel gives the chroma pair\n"
+        "                 it shares with its neighbour the key's chroma, so a key of strong\n"
+        "                 chroma (ff00ff, say) tints the visible pixels beside transparent\n"
+        "                 ones; import warns about such a key.\n"
+        "  --key auto     chooses the key: among the colours the picture does not use, one\n"
+        "                 of the smallest chroma, which is the unused grey farthest from\n"
+        "                 the picture's colours when a grey is unused. It says which.\n"
+        "                 This is what import does for a picture with transparent pixels\n"
+        "                 when no --key is given.\n"
+        "  --opaque       no key: alpha is ignored, the width must be a multiple of 4, and\n"
+        "                 an old DIR/pal is removed. Also what happens to a picture without\n"
+        "                 transparent pixels when no --key is given.\n\n"
         "Overlay files already in DIR were built from the old bitmap; they are removed.\n",
         2,
-        {"--key"},
+        {.options = {"--key"}, .flags = {"--opaque"}},
         run_import};
     return command;
 }

@@ -17,7 +17,7 @@ const std::vector<const Command *> &commands() {
     static const std::vector<const Command *> all = {
         &tessorin_tool::render_command(), &tessorin_tool::preview_command(),
         &tessorin_tool::info_command(), &tessorin_tool::import_command(),
-        &tessorin_tool::sample_command()};
+        &tessorin_tool::check_command(), &tessorin_tool::sample_command()};
     return all;
 }
 
@@ -28,7 +28,8 @@ void print_overview() {
     for (const Command *command : commands()) {
         std::cout << "  " << command->synopsis << "\n";
     }
-    std::cout << "\n'tessorin-tool COMMAND --help' describes one command.\n";
+    std::cout << "\n'tessorin-tool COMMAND --help' (or 'tessorin-tool help COMMAND') describes\n"
+                 "one command.\n";
 }
 
 void print_help(const Command &command) {
@@ -45,7 +46,7 @@ const Command *find_command(const std::string &name) {
 }
 
 int run(const Command &command, const std::vector<std::string> &words) {
-    const auto arguments = tessorin_tool::parse_arguments(words, command.options);
+    const auto arguments = tessorin_tool::parse_arguments(words, command.syntax);
     if (arguments.help) {
         print_help(command);
         return 0;
@@ -64,13 +65,19 @@ int report(const std::string &message, int status) {
     return status;
 }
 
+bool is_help(const std::string &word) { return word == "help" || word == "--help" || word == "-h"; }
+
 } // namespace
 
 int main(int argc, char **argv) {
-    const std::vector<std::string> words(argv + 1, argv + argc);
-    if (words.empty() || words[0] == "--help" || words[0] == "-h") {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty() || (is_help(words[0]) && words.size() == 1)) {
         print_overview();
         return words.empty() ? 2 : 0;
+    }
+    // "help COMMAND" is "COMMAND --help".
+    if (is_help(words[0])) {
+        words = {words[1], "--help"};
     }
     const Command *command = find_command(words[0]);
     if (command == nullptr) {

@@ -1,6 +1,9 @@
 // render: one request to the library, made exactly as a host makes it, with a report of
 // what came back and whether the overlay file was built or already there.
+#include "bitmap_check.h"
 #include "command.h"
+#include "overlay_check.h"
+#include "overlay_reader.h"
 #include "tool_error.h"
 
 #include "tessorin.h"
@@ -22,7 +25,7 @@ constexpr std::size_t kNameBytes = 4096; // the buffer size the library's contra
 
 struct Request {
     std::string directory;
-    Size target{};
+    std::vector<Size> targets;
     Point point{};
     int32_t display = 0;
 };
@@ -30,11 +33,12 @@ struct Request {
 Request parse_request(const Arguments &arguments) {
     Request request;
     request.directory = arguments.positional[0];
-    const auto target = arguments.option("--target");
-    if (!target) {
+    for (const std::string &target : arguments.values("--target")) {
+        request.targets.push_back(parse_size("--target", target));
+    }
+    if (request.targets.empty()) {
         throw UsageError("--target WxH is required");
     }
-    request.target = parse_size("--target", *target);
     if (const auto point = arguments.option("--point")) {
         request.point = parse_point("--point", *point);
     }
@@ -97,31 +101,106 @@ std::string status_of(int result, bool was_there) {
     return was_there ? "already there (cache hit: nothing scaled or written)" : "built now";
 }
 
-int run_render(const Arguments &arguments) {
-    const Request request = parse_request(arguments);
-    refuse_non_directory(request.directory);
-    const std::set<std::string> before = existing_names(request.directory);
+// Why a request gave -5: the same diagnosis of the bitmap as check's, or what is left when
+// the bitmap is accepted.
+std::string why_not_scaled(const std::string &directory, bool named) {
+    if (!named) {
+        return "the platform reported no maximum resolution (a width or height of 0)";
+    }
+    const BitmapCheck bitmap = check_bitmap(directory + "/bmp");
+    if (!bitmap.size) {
+        return format_finding(bitmap.finding);
+    }
+    return "the bitmap is accepted, but the output for this target cannot be allocated "
+           "(too large, or out of memory)";
+}
 
+// The overlay's real size where it differs from the target, which it does where the
+// library rounds a side up to a multiple of 4; "" elsewhere.
+std::string size_note(const std::string &path, Size target) {
+    const OverlayFile overlay = open_overlay(path);
+    if (overlay.width() == target.width && overlay.height() == target.height) {
+        return "";
+    }
+    const bool rounded = overlay.width() == (target.width + 3) / 4 * 4 &&
+                         overlay.height() == (target.height + 3) / 4 * 4;
+    return "size     " + size_text(overlay.width(), overlay.height()) + " pixels (not the target " +
+           size_text(target.width, target.height) +
+           (rounded ? ": sizes are rounded up to multiples of 4)\n" : ")\n");
+}
+
+// An overlay file already there is served as it is; says so when it is broken or stale.
+std::optional<Finding> served_fault(const std::string &directory, const std::string &path) {
+    const auto name = parse_overlay_name(file_name_of(path));
+    if (!name) {
+        return std::nullopt; // a name that a platform with a negative maximum gives
+    }
+    auto finding = check_overlay_file(path, *name, read_sources(directory));
+    if (finding && (finding->severity == Severity::ok || finding->severity == Severity::note)) {
+        return std::nullopt;
+    }
+    return finding;
+}
+
+struct Outcome {
+    int result;
+    bool serves_broken; // a cache hit on an overlay file that is broken or stale
+};
+
+Outcome render_one(const Request &request, Size target) {
+    const std::set<std::string> before = existing_names(request.directory);
     char path[kNameBytes] = {};
     std::strncpy(path, request.directory.c_str(), sizeof path - 1);
     uint32_t pos_y = request.point.y;
     uint32_t pos_x = request.point.x;
+    const int result = tessorin(path, request.display, &pos_y, &pos_x, target.height, target.width);
+
+    const bool named = request.directory != path;
+    const bool was_there = before.count(file_name_of(path)) != 0;
+    std::cout << "overlay  " << (named ? path : "(not named)") << "\n"
+              << "status   " << status_of(result, was_there) << "\n"
+              << "result   " << result << " (" << meaning(result) << ")\n";
+    std::optional<Finding> fault;
+    if (result == 0) {
+        fault = was_there ? served_fault(request.directory, path) : std::nullopt;
+        std::cout << (fault ? "check    " + format_finding(*fault) + "\n"
+                            : size_note(path, target));
+    }
+    if (result == -5) {
+        std::cout << "why      " << why_not_scaled(request.directory, named) << "\n";
+    }
+    std::cout << "point    " << request.point.y << "," << request.point.x << " -> " << pos_y << ","
+              << pos_x << " (y,x)\n";
+    return {result, fault.has_value()};
+}
+
+// What went wrong with one target, or "".
+std::string failure_of(const Outcome &outcome) {
+    if (outcome.result != 0) {
+        return "result " + std::to_string(outcome.result) + " (" + meaning(outcome.result) + ")";
+    }
+    return outcome.serves_broken ? "serves a broken or stale overlay file" : "";
+}
+
+int run_render(const Arguments &arguments) {
+    const Request request = parse_request(arguments);
+    refuse_non_directory(request.directory);
+    std::string failures;
     // As the host process the tool owns the log; LOG_PERROR puts the library's messages
     // on stderr as well.
     openlog("libtessorin", LOG_PERROR, LOG_USER);
-    const int result = tessorin(path, request.display, &pos_y, &pos_x, request.target.height,
-                                request.target.width);
+    for (std::size_t i = 0; i < request.targets.size(); ++i) {
+        const Size target = request.targets[i];
+        std::cout << (i == 0 ? "" : "\n");
+        const std::string failure = failure_of(render_one(request, target));
+        if (!failure.empty()) {
+            failures += (failures.empty() ? "" : "; ") + failure + " for " +
+                        size_text(target.width, target.height);
+        }
+    }
     closelog();
-
-    const bool named = request.directory != path;
-    std::cout << "overlay  " << (named ? path : "(not named)") << "\n"
-              << "status   " << status_of(result, before.count(file_name_of(path)) != 0) << "\n"
-              << "result   " << result << " (" << meaning(result) << ")\n"
-              << "point    " << request.point.y << "," << request.point.x << " -> " << pos_y << ","
-              << pos_x << " (y,x)\n";
-    if (result != 0) {
-        throw file_error(request.directory,
-                         "result " + std::to_string(result) + " (" + meaning(result) + ")");
+    if (!failures.empty()) {
+        throw file_error(request.directory, failures);
     }
     return 0;
 }
@@ -131,20 +210,25 @@ int run_render(const Arguments &arguments) {
 const Command &render_command() {
     static const Command command{
         "render",
-        "render DIR --target WxH [--max WxH] [--display N] [--point Y,X]",
+        "render DIR --target WxH [--target WxH ...] [--max WxH] [--display N] [--point Y,X]",
         "Asks libtessorin for the overlay of folder DIR (holding \"bmp\" and optionally\n"
-        "\"pal\") at the target resolution, as a host does: one call of tessorin() with a\n"
-        "4096-byte buffer. Prints the overlay file's name, whether it was built now or\n"
-        "was already there (a cache hit), the result and the rescaled point. The\n"
-        "library's log messages appear on stderr.\n\n"
-        "  --target WxH   the target resolution, width x height\n"
+        "\"pal\") at each target resolution, as a host does: one call of tessorin() with a\n"
+        "4096-byte buffer per target. Prints the overlay file's name, whether it was built\n"
+        "now or was already there (a cache hit), the result, the overlay's real size where\n"
+        "it differs from the target (sizes are rounded up to multiples of 4) and the\n"
+        "rescaled point. When the result is -5 it says why, with the diagnosis of 'check';\n"
+        "a cache hit on a broken or stale overlay file is reported as check reports it.\n"
+        "The library's log messages appear on stderr. Overlay files are the same on the\n"
+        "host and on the device, so a device's whole set of resolutions can be built here\n"
+        "and shipped.\n\n"
+        "  --target WxH   a target resolution, width x height; may be given several times\n"
         "  --max WxH      the display's maximum resolution, reported by the host stand-in\n"
         "                 of the platform library (sets MARDEL_MAX_RESOLUTION)\n"
         "  --display N    the display selector handed to the platform (default 0)\n"
         "  --point Y,X    a point in maximum-resolution pixels to rescale (default 0,0)\n\n"
-        "Exit status 0 when the result is 0, else 1.\n",
+        "Exit status 0 when every result is 0 and no broken overlay is served, else 1.\n",
         1,
-        {"--target", "--max", "--display", "--point"},
+        {.options = {"--target", "--max", "--display", "--point"}, .repeatable = {"--target"}},
         run_render};
     return command;
 }

@@ -32,7 +32,7 @@ const Command &sample_command() {
         "RGBA picture PNG, ready for 'tessorin-tool import PNG DIR --key ff00ff'.\n\n"
         "  --size WxH     the picture's size (default 1920x1080, the size it is designed for)\n",
         1,
-        {"--size"},
+        {.options = {"--size"}},
         run_sample};
     return command;
 }

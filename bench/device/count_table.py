@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""The device's instruction counts as a table of ratios: count_table.py COUNTS JOBS
+
+COUNTS holds lines "JOB WORK PER_CALL" (count.sh's per-call figures), JOBS the driver's
+jobs.txt, lines "JOB OUTPUT_PIXELS". A ratio below 1 means overlay_scale executes fewer
+instructions than what it is compared with."""
+import sys
+
+# Instructions per output pixel of overlay_scale before the scaler's rewrite (Release
+# build, counted the same way).
+BEFORE_PER_PIXEL = {"1920x1080-720x576": 119, "1920x1080-720x480": 131, "720x576-1920x1080": 61}
+
+
+def main():
+    counts = {}
+    with open(sys.argv[1]) as f:
+        for line in f:
+            job, work, per_call = line.split()
+            counts[(job, work)] = float(per_call)
+    with open(sys.argv[2]) as f:
+        pixels = {job: int(n) for job, n in (line.split() for line in f)}
+
+    header = ["job", "overlay_scale", "per pixel", "memcpy", "x memcpy", "libyuv", "x libyuv",
+              "libswscale", "x libswscale", "before", "x before"]
+    print("Guest instructions of overlay_scale per call, then per output pixel for it and "
+          "for what it is compared with; memcpy copies the bitmap's pixel block.\n")
+    print("| " + " | ".join(header) + " |")
+    print("|---" + "|---:" * (len(header) - 1) + "|")
+    for job, n in pixels.items():
+        scale = counts[(job, "overlay_scale")] / n
+        row = [job, f"{counts[(job, 'overlay_scale')] / 1e6:.1f} M", f"{scale:.1f}"]
+        for work in ("memcpy", "libyuv", "libswscale"):
+            peer = counts[(job, work)] / n
+            row += [f"{peer:.1f}", f"{scale / peer:.2f}"]
+        before = BEFORE_PER_PIXEL.get(job)
+        row += [str(before), f"{scale / before:.2f}"] if before else ["-", "-"]
+        print("| " + " | ".join(row) + " |")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,156 @@
+// The driver for the device's instruction counts (scripts/device_count.sh): one thread that
+// repeats one piece of work for one job REPS times, REPS taken from the environment, so that
+// the difference of two runs' counts gives the cost of a call alone.
+//
+//   tessorin_device_count pictures FOLDER        the jobs' bitmaps and FOLDER/jobs.txt
+//   tessorin_device_count JOB WORK FOLDER        REPS calls for JOB ("1920x1080-720x576")
+//
+// WORK: overlay_scale (file to packed picture), libyuv or libswscale (each reading the file,
+// then converting into a block of its own), memcpy (of the bitmap's pixel block, read once).
+#include "file_io.h"
+#include "jobs.h"
+#include "peers.h"
+#include "picture.h"
+#include "tessorin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace tessorin_bench {
+namespace {
+
+constexpr size_t kHeader = 54;
+
+const Job *first_with_source(Size source) {
+    for (const Job &job : kJobs) {
+        if (job.source.width == source.width && job.source.height == source.height) {
+            return &job;
+        }
+    }
+    return nullptr;
+}
+
+int write_pictures(const std::string &folder) {
+    std::FILE *list = std::fopen((folder + "/jobs.txt").c_str(), "w");
+    if (list == nullptr) {
+        return 1;
+    }
+    for (const Job &job : kJobs) {
+        // One bitmap per source size: the first job of that size writes it.
+        if (&job == first_with_source(job.source)) {
+            tessorin_test::write_bmp(bitmap_path(folder, job),
+                                     overlay_picture(job.source.width, job.source.height));
+        }
+        std::fprintf(list, "%s %llu\n", job_name(job).c_str(),
+                     static_cast<unsigned long long>(job.output_pixels()));
+    }
+    return std::fclose(list) == 0 ? 0 : 1;
+}
+
+bool scale_once(const Job &job, const std::string &bitmap) {
+    matrix *out = nullptr;
+    const bool ok = overlay_scale(&out, bitmap.c_str(), kKey.r, kKey.g, kKey.b, job.step_y(),
+                                  job.step_x()) == 0 &&
+                    out->width == 2 * job.target.width && out->height == job.target.height;
+    matrix_free(out);
+    return ok;
+}
+
+// Reads the file and converts its pixel block into a block of the output's size.
+template <class Convert>
+bool peer_once(const Job &job, const std::string &bitmap, Convert convert) {
+    const Bytes file = read_whole(bitmap);
+    const Bytes out = allocate(size_t{2} * job.output_pixels());
+    if (file.size <= kHeader || !out.data) {
+        return false;
+    }
+    return convert(file.data.get() + kHeader, out.data.get());
+}
+
+int repeat(const Job &job, const std::string &work, const std::string &bitmap, long reps) {
+    if (work == "overlay_scale") {
+        for (long i = 0; i < reps; ++i) {
+            if (!scale_once(job, bitmap)) {
+                return 1;
+            }
+        }
+    } else if (work == "libyuv") {
+        const auto convert = [&job](const uint8_t *pixels, uint8_t *uyvy) {
+            return libyuv_uyvy(pixels, job.source, uyvy, job.target);
+        };
+        for (long i = 0; i < reps; ++i) {
+            if (!peer_once(job, bitmap, convert)) {
+                return 1;
+            }
+        }
+    } else if (work == "libswscale") {
+        const SwscaleUyvy context(job.source, job.target);
+        const auto convert = [&context](const uint8_t *pixels, uint8_t *uyvy) {
+            context.convert(pixels, uyvy);
+            return true;
+        };
+        for (long i = 0; i < reps && context.ready(); ++i) {
+            if (!peer_once(job, bitmap, convert)) {
+                return 1;
+            }
+        }
+        return context.ready() ? 0 : 1;
+    } else if (work == "memcpy") {
+        // Between two blocks of malloc's alignment: the file's block starts at byte 54, where
+        // a copy would cost more for the misalignment alone.
+        const Bytes file = read_whole(bitmap);
+        const size_t size = file.size > kHeader ? file.size - kHeader : 0;
+        const Bytes pixels = allocate(size);
+        const Bytes copy = allocate(size);
+        if (!pixels.data || !copy.data) {
+            return 1;
+        }
+        std::memcpy(pixels.data.get(), file.data.get() + kHeader, size);
+        for (long i = 0; i < reps; ++i) {
+            std::memcpy(copy.data.get(), pixels.data.get(), size);
+        }
+        // A read of the copy that the compiler must keep, so the copies are kept too.
+        const volatile uint8_t copied = copy.data.get()[size / 2];
+        (void)copied;
+    } else {
+        std::fprintf(stderr, "unknown work %s\n", work.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+const Job *find_job(const std::string &name) {
+    for (const Job &job : kJobs) {
+        if (job_name(job) == name) {
+            return &job;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+} // namespace tessorin_bench
+
+int main(int argc, char **argv) {
+    using namespace tessorin_bench;
+    if (argc == 3 && std::strcmp(argv[1], "pictures") == 0) {
+        return write_pictures(argv[2]);
+    }
+    const Job *job = argc == 4 ? find_job(argv[1]) : nullptr;
+    if (job == nullptr) {
+        std::fprintf(stderr,
+                     "usage: %s pictures FOLDER | JOB WORK FOLDER (REPS from the "
+                     "environment)\n",
+                     argv[0]);
+        return 2;
+    }
+    const char *reps = std::getenv("REPS");
+    const int status =
+        repeat(*job, argv[2], bitmap_path(argv[3], *job), reps ? std::atol(reps) : 1);
+    if (status == 1) {
+        std::fprintf(stderr, "%s %s failed\n", argv[1], argv[2]);
+    }
+    return status;
+}

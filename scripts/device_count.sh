@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The device's figure: guest instructions per call and per output pixel of overlay_scale,
+# beside libyuv's and libswscale's pipelines and a memcpy of the bitmap's pixel block, for
+# the benchmark's jobs and pictures. It cross-builds the driver bench/device with the Release
+# library into build/device-count, builds the counter of ../shared/tools/mips-insn-count
+# there, counts each piece of work under qemu-mipsel by difference of two runs (REPS=1 and
+# REPS=4: calls 2 to 4; with --quick REPS=1 and 2: call 2 alone) and prints a table of
+# ratios. Run as root, it first installs the packages it needs when they are missing,
+# Debian's mipsel builds of the peers included.
+#
+#   bash scripts/device_count.sh [--quick]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+
+build=build/device-count
+counter=../shared/tools/mips-insn-count
+n1=1
+n2=4
+if [[ ${1:-} == --quick ]]; then
+    n2=2
+fi
+
+if [[ ! -x $counter/count.sh ]]; then
+    echo "device_count.sh: the instruction counter is not in $counter" >&2
+    exit 1
+fi
+install_missing device_count.sh cmake make gcc g++-mipsel-linux-gnu qemu-user python3
+if [[ $(id -u) -eq 0 ]] && ! dpkg --print-foreign-architectures | grep -qx mipsel; then
+    dpkg --add-architecture mipsel
+fi
+# The target's C library on its own first: apt settles it only when it is asked for by name.
+install_missing device_count.sh libc6:mipsel
+install_missing device_count.sh libyuv-dev:mipsel libswscale-dev:mipsel
+
+mkdir -p "$build"
+if ! { cmake -S bench/device -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mipsel-linux-gnu.cmake" \
+           -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build "$build" -j "$(nproc)" &&
+       INSNCOUNT_DIR="$PWD/$build/insncount" bash "$counter/build.sh"; } >"$build/build.log" 2>&1; then
+    tail -n 40 "$build/build.log" >&2
+    echo "device_count.sh: the build failed; the whole log is $build/build.log" >&2
+    exit 1
+fi
+
+# Each count starts from the same state: the driver reads the pictures and writes nothing,
+# and the emulator gets the same small environment every time.
+counts=$build/counts.txt
+: >"$counts"
+while read -r job _; do
+    for work in overlay_scale libyuv libswscale memcpy; do
+        line=$(env -i PATH=/usr/bin:/bin INSNCOUNT_DIR="$PWD/$build/insncount" \
+               bash "$counter/count.sh" "$n1" "$n2" -- \
+               "$build/tessorin_device_count" "$job" "$work" "$build/pictures")
+        echo "$job $work $line"
+        echo "$job $work ${line##* }" >>"$counts"
+    done
+done <"$build/pictures/jobs.txt"
+echo
+python3 bench/device/count_table.py "$counts" "$build/pictures/jobs.txt"

@@ -1,0 +1,171 @@
+// Symbolic links and FIFOs under the name: a link's target is replaced whole or not at all,
+// a dangling link is refused, a FIFO is written in place and never waited for.
+#include "tessorin.h"
+
+#include "overlay_file/pattern_matrix.h"
+#include "support/call_failure.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using tessorin_test::Call;
+using tessorin_test::CallFailure;
+using tessorin_test::holds_overlay_of;
+using tessorin_test::PatternMatrix;
+using tessorin_test::read_file;
+using tessorin_test::TempDir;
+
+const char kName[] = "720x576_800x600";
+
+std::string link_text(const std::string &link) {
+    char text[4096];
+    const ssize_t length = readlink(link.c_str(), text, sizeof text);
+    return length < 0 ? std::string("(not a link)") : std::string(text, static_cast<std::size_t>(length));
+}
+
+// A folder with the name as a link to "targets/a", which is a link to "b" when `chain`,
+// and "targets/b" (or "targets/a") a regular file of three bytes with mode 0640.
+struct LinkedName {
+    TempDir dir;
+    std::string name = dir.file(kName);
+    std::string target;
+    std::vector<std::string> targets_entries;
+
+    explicit LinkedName(bool chain) {
+        const std::string targets = dir.file("targets");
+        mkdir(targets.c_str(), 0755);
+        target = targets + (chain ? "/b" : "/a");
+        tessorin_test::write_text(target, "old");
+        chmod(target.c_str(), 0640);
+        if (chain) {
+            symlink("b", (targets + "/a").c_str());
+        }
+        symlink("targets/a", name.c_str());
+        targets_entries = chain ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"a"};
+    }
+
+    std::vector<std::string> entries_of_targets() const {
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator(dir.file("targets"))) {
+            names.push_back(e.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The links as they were, and no temporary file beside the name or the target.
+    void expect_links_and_folders_kept() const {
+        EXPECT_EQ(link_text(name), "targets/a");
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{kName, "targets"}));
+        EXPECT_EQ(entries_of_targets(), targets_entries);
+    }
+};
+
+TEST(OverlaySaveLink, ReplacesTheFinalTargetWholeAndKeepsTheLinks) {
+    const PatternMatrix picture(2, 16);
+    for (const bool chain : {false, true}) {
+        SCOPED_TRACE(chain ? "a chain of two links" : "one link");
+        const LinkedName linked(chain);
+
+        ASSERT_EQ(overlay_save(picture.get(), linked.name.c_str()), 0);
+
+        EXPECT_TRUE(holds_overlay_of(linked.target, picture));
+        struct stat status {};
+        ASSERT_EQ(lstat(linked.target.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+        linked.expect_links_and_folders_kept();
+    }
+}
+
+// A failure at any step of writing leaves the old target whole.
+TEST(OverlaySaveLink, FailureLeavesTheLinkAndTheTargetUnchanged) {
+    const PatternMatrix picture(2, 16);
+    for (const Call call : {Call::fwrite, Call::fsync, Call::renameat}) {
+        SCOPED_TRACE(static_cast<int>(call));
+        const LinkedName linked(false);
+        {
+            const CallFailure failure(call, EIO, 0, 1);
+            EXPECT_EQ(overlay_save(picture.get(), linked.name.c_str()), 2);
+        }
+        EXPECT_EQ(read_file(linked.target), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        linked.expect_links_and_folders_kept();
+    }
+}
+
+// Creating the target of a dangling link would put a file wherever the link points.
+TEST(OverlaySaveLink, DanglingLinkIsRefusedAndLeftAsItIs) {
+    TempDir dir;
+    TempDir outside;
+    const std::string name = dir.file(kName);
+    const std::string victim = outside.file("victim");
+    ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0);
+    const PatternMatrix picture(2, 16);
+
+    EXPECT_EQ(overlay_save(picture.get(), name.c_str()), 2);
+
+    EXPECT_EQ(link_text(name), victim);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{kName});
+    EXPECT_TRUE(outside.entries().empty());
+}
+
+// Run in a child that an alarm stops, so that a writer waiting for a reader fails the test
+// instead of hanging it.
+TEST(OverlaySaveFifo, WithoutAReaderGivesTwoAtOnce) {
+    TempDir dir;
+    const std::string name = dir.file(kName);
+    ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+    const PatternMatrix picture(2, 16);
+
+    const std::string answer = tessorin_test::run_in_child(
+        [&] { return "result " + std::to_string(overlay_save(picture.get(), name.c_str())); }, 10);
+
+    EXPECT_EQ(answer, "result 2");
+    struct stat status {};
+    ASSERT_EQ(lstat(name.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{kName});
+}
+
+// More than a pipe holds at once: the writes must wait for the reader, not fail. The reader
+// waits for each chunk with poll, which sees no end before a writer has come and gone.
+TEST(OverlaySaveFifo, WithAReaderGetsTheWholeFileInPlace) {
+    TempDir dir;
+    const std::string name = dir.file(kName);
+    ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+    const PatternMatrix picture(512, 1024);
+    const int reader = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+
+    int result = -1;
+    std::thread writer([&] { result = overlay_save(picture.get(), name.c_str()); });
+    std::vector<uint8_t> received;
+    uint8_t chunk[65536];
+    pollfd readable{reader, POLLIN, 0};
+    ssize_t n = 0;
+    while (poll(&readable, 1, 10000) == 1 && (n = read(reader, chunk, sizeof chunk)) > 0) {
+        received.insert(received.end(), chunk, chunk + n);
+    }
+    writer.join();
+    close(reader);
+
+    EXPECT_EQ(result, 0);
+    const std::vector<uint8_t> block = picture.bytes();
+    ASSERT_EQ(received.size(), tessorin_test::kHeaderBytes + block.size());
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), received.begin() + tessorin_test::kHeaderBytes));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{kName});
+}
+
+} // namespace

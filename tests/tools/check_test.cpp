@@ -1,0 +1,350 @@
+// check finds each problem of an overlay folder, in a folder of its own per problem, with
+// the line that names the file and the reason and the exit status of its severity; its
+// verdicts on bitmaps and keys agree with what the library does with them; and --fix
+// removes exactly the broken overlay files and the leftovers.
+#include "support/bmp_file.h"
+#include "support/temp_dir.h"
+#include "tools/folder_fixture.h"
+#include "tools/tool_process.h"
+
+#include "tessorin.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessorin_test::BmpHeader;
+using tessorin_test::folder_picture;
+using tessorin_test::make_overlay_folder;
+using tessorin_test::Picture;
+using tessorin_test::read_file;
+using tessorin_test::Rgb;
+using tessorin_test::run_tool;
+using tessorin_test::set_modified;
+using tessorin_test::TempDir;
+using tessorin_test::write_bmp;
+using tessorin_test::write_file;
+using tessorin_test::write_text;
+using testing::HasSubstr;
+
+using Prepare = std::function<void(const std::string &folder)>;
+
+Prepare bitmap_with(BmpHeader header, Picture picture = folder_picture()) {
+    return [=](const std::string &folder) { write_bmp(folder + "/bmp", picture, header); };
+}
+
+// The bitmap's bytes cut to `length`, with `header` fields.
+Prepare bitmap_cut(std::size_t length, BmpHeader header = {}) {
+    return [=](const std::string &folder) {
+        auto bytes = tessorin_test::bmp_bytes(folder_picture(), header);
+        bytes.resize(length);
+        write_file(folder + "/bmp", bytes);
+    };
+}
+
+// Puts an empty directory in place of a file of the folder.
+Prepare directory_for(const std::string &name) {
+    return [=](const std::string &folder) {
+        fs::remove(folder + "/" + name);
+        fs::create_directory(folder + "/" + name);
+    };
+}
+
+Prepare key_text(const std::string &text) {
+    return [=](const std::string &folder) { write_text(folder + "/pal", text); };
+}
+
+// Changes the bytes of a file of the folder.
+Prepare edit(const std::string &name, std::function<void(std::vector<uint8_t> &)> change) {
+    return [=](const std::string &folder) {
+        auto bytes = read_file(folder + "/" + name);
+        change(bytes);
+        write_file(folder + "/" + name, bytes);
+    };
+}
+
+// A fixture folder with the overlay files for `targets`, and one problem that `prepare`
+// makes.
+struct CaseFolder {
+    CaseFolder(const std::vector<std::string> &targets, const Prepare &prepare)
+        : path(dir.file("overlay")) {
+        make_overlay_folder(path, targets);
+        prepare(path);
+    }
+
+    const TempDir dir;
+    const std::string path;
+};
+
+// What check prints for a folder and how it ends: a line of the expected severity
+// naming the file and the reason, and the exit status of that severity.
+void expect_finding(const std::string &folder, std::string line) {
+    for (auto at = line.find('@'); at != std::string::npos; at = line.find('@', at + 1)) {
+        line.replace(at, 1, folder);
+    }
+    const int status = line.starts_with("error") ? 4 : line.starts_with("warning") ? 3 : 0;
+    const auto run = run_tool({"check", folder, "--max", "12x8"});
+    EXPECT_THAT(run.out, HasSubstr(line)) << run;
+    EXPECT_EQ(run.status, status) << run;
+}
+
+struct BitmapCase {
+    const char *name;
+    Prepare prepare;
+    const char *line;        // "@" stands for the folder
+    bool loaded_here = true; // false: not loaded on this host, whose size_t can be wider
+};
+
+TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
+    auto header = [](const std::function<void(BmpHeader &)> &change) {
+        BmpHeader h;
+        change(h);
+        return h;
+    };
+    const BmpHeader wrong_signature = header([](BmpHeader &h) { h.signature[1] = 'N'; });
+    const BmpHeader bits = header([](BmpHeader &h) { h.bits_per_pixel = 32; });
+    const BitmapCase cases[] = {
+        {"missing", [](const std::string &f) { fs::remove(f + "/bmp"); },
+         "error    @/bmp: missing (requests for new overlays give -5)"},
+        {"a directory", directory_for("bmp"), "error    @/bmp: not a regular file (a directory)"},
+        {"short file header", bitmap_cut(10),
+         "error    @/bmp: shorter than the 14-byte file header"},
+        {"signature", bitmap_with(wrong_signature), "error    @/bmp: the signature is not \"BM\""},
+        {"signature before a short info header", bitmap_cut(30, wrong_signature),
+         "error    @/bmp: the signature is not \"BM\""},
+        {"reserved 1", bitmap_with(header([](BmpHeader &h) { h.reserved1 = 1; })),
+         "error    @/bmp: the first reserved field (byte 6) is 1"},
+        {"reserved 2", bitmap_with(header([](BmpHeader &h) { h.reserved2 = 1; })),
+         "error    @/bmp: the second reserved field (byte 8) is 1"},
+        {"short info header", bitmap_cut(30),
+         "error    @/bmp: ends within the 40-byte info header"},
+        {"planes", bitmap_with(header([](BmpHeader &h) { h.planes = 2; })),
+         "error    @/bmp: 2 planes, not 1"},
+        {"bits per pixel", bitmap_with(bits), "error    @/bmp: 32 bits per pixel"},
+        {"bits per pixel before a short block", bitmap_cut(100, bits),
+         "error    @/bmp: 32 bits per pixel"},
+        {"planes, then bits per pixel, compression and width",
+         bitmap_with(header([](BmpHeader &h) {
+                         h.planes = 0;
+                         h.bits_per_pixel = 8;
+                         h.compression = 1;
+                     }),
+                     tessorin_test::varied_picture(5, 8)),
+         "error    @/bmp: 0 planes, not 1"},
+        {"bits per pixel, then compression and width",
+         bitmap_with(header([](BmpHeader &h) {
+                         h.bits_per_pixel = 8;
+                         h.compression = 1;
+                     }),
+                     tessorin_test::varied_picture(5, 8)),
+         "error    @/bmp: 8 bits per pixel"},
+        {"compression, then width",
+         bitmap_with(header([](BmpHeader &h) { h.compression = 1; }),
+                     tessorin_test::varied_picture(5, 8)),
+         "error    @/bmp: compression 1"},
+        {"compression", bitmap_with(header([](BmpHeader &h) { h.compression = 3; })),
+         "error    @/bmp: compression 3"},
+        {"width", bitmap_with({}, tessorin_test::varied_picture(6, 8)),
+         "error    @/bmp: width 6 is not a multiple of 4"},
+        {"top-down", bitmap_with(header([](BmpHeader &h) { h.height = -8; })),
+         "error    @/bmp: a top-down file (height -8), which the device's 32-bit build cannot load",
+         false},
+        {"no pixels", bitmap_with(header([](BmpHeader &h) { h.width = 0; })),
+         "error    @/bmp: width 0 x height 8: no pixels"},
+        {"short block", bitmap_cut(54 + 12 * 8 * 3 - 1),
+         "error    @/bmp: the pixel block is short: 287 of 288 bytes"},
+        {"accepted, bytes after the block ignored",
+         [](const std::string &f) {
+             auto bytes = tessorin_test::bmp_bytes(folder_picture());
+             bytes.push_back(0);
+             write_file(f + "/bmp", bytes);
+         },
+         "ok       @/bmp: accepted, 12 x 8 pixels"},
+        {"smaller than the maximum", bitmap_with({}, tessorin_test::varied_picture(8, 8)),
+         "note     @/bmp: 8 x 8 pixels, smaller than the maximum resolution 12 x 8"},
+        {"larger than the maximum", bitmap_with({}, tessorin_test::varied_picture(16, 4)),
+         "warning  @/bmp: 16 x 4 pixels, larger than the maximum resolution 12 x 8"},
+    };
+    for (const BitmapCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaseFolder folder({}, c.prepare);
+        expect_finding(folder.path, c.line);
+        if (c.loaded_here) {
+            bitmap *b = nullptr;
+            const bool loads = bitmap_load((folder.path + "/bmp").c_str(), &b) == 0;
+            EXPECT_EQ(loads, !std::string_view(c.line).starts_with("error")) << "as the library";
+            bitmap_free(b);
+        }
+    }
+}
+
+TEST(ToolCheck, FindsTheFolderMissingOrNotADirectory) {
+    const TempDir dir;
+    expect_finding(dir.file("none"), "error    @: missing: requests give -1");
+    write_text(dir.file("file"), "");
+    expect_finding(dir.file("file"), "error    @: not a directory");
+}
+
+struct KeyCase {
+    const char *name;
+    Prepare prepare;
+    const char *line;
+    const char *key; // the colour the library makes transparent, or nullptr
+};
+
+// How many pixels of the overlay that the library builds for the folder are transparent.
+int transparent_pixels(const std::string &folder) {
+    const auto rendered = run_tool({"render", folder, "--target", "12x8", "--max", "12x8"});
+    EXPECT_EQ(rendered.status, 0) << rendered;
+    const auto info = run_tool({"info", folder + "/12x8_12x8"});
+    const auto at = info.out.find("transparent  ");
+    return at == std::string::npos ? -1 : std::stoi(info.out.substr(at + 13));
+}
+
+int count_of(const char *hex) {
+    const Picture picture = folder_picture();
+    const unsigned value = std::stoul(hex, nullptr, 16);
+    const Rgb colour{static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+                     static_cast<uint8_t>(value)};
+    return static_cast<int>(std::count(picture.pixels.begin(), picture.pixels.end(), colour));
+}
+
+TEST(ToolCheck, ReadsTheKeyAsTheLibraryDoesAndSaysWhyThereIsNone) {
+    const KeyCase cases[] = {
+        {"missing", [](const std::string &f) { fs::remove(f + "/pal"); },
+         "note     @/pal: missing: no key", nullptr},
+        {"grey", key_text("808080\n"), "ok       @/pal: key 808080", "808080"},
+        {"spaced fields", key_text("  80 80\t80"), "ok       @/pal: key 808080", "808080"},
+        {"strong chroma", key_text("FF00FF"), "warning  @/pal: key ff00ff: its strong chroma",
+         "ff00ff"},
+        {"hash sign", key_text("#ff00ff\n"),
+         "warning  @/pal: starts with \"#ff00ff\", not with a hexadecimal field: no key", nullptr},
+        {"no hexadecimal", key_text("xyz"), "warning  @/pal: starts with \"xyz\"", nullptr},
+        {"two fields", key_text("ff00"), "warning  @/pal: only 2 of the three fields", nullptr},
+        {"empty", key_text(""), "warning  @/pal: empty: no key", nullptr},
+        {"blank", key_text(" \n"), "warning  @/pal: empty: no key", nullptr},
+        {"a digit short", key_text("ff00f"),
+         "warning  @/pal: gives the key ff000f, read from the fields \"ff\", \"00\", \"f\"",
+         "ff000f"},
+        {"a sign", key_text("-1ff00"),
+         "warning  @/pal: the field \"-1\" reads as 4294967295, which no pixel matches", nullptr},
+        {"a directory", directory_for("pal"),
+         "warning  @/pal: not a regular file (a directory): no key", nullptr},
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaseFolder folder({}, c.prepare);
+        expect_finding(folder.path, c.line);
+        EXPECT_EQ(transparent_pixels(folder.path), c.key ? count_of(c.key) : 0)
+            << "what the library keys";
+    }
+}
+
+struct OverlayCase {
+    const char *name;
+    Prepare prepare;
+    const char *line;
+};
+
+const char *const kOverlay = "12x8_12x8"; // one of the fixture's overlay files
+
+TEST(ToolCheck, FindsTheOverlayFilesThatRequestsWouldServeAlthoughTheyAreWrong) {
+    auto newer = [](const std::string &file, Prepare change) {
+        return [=](const std::string &f) {
+            change(f);
+            set_modified(f + "/" + file, 10);
+        };
+    };
+    BmpHeader bits;
+    bits.bits_per_pixel = 32;
+    const OverlayCase cases[] = {
+        {"as built", [](const std::string &) {},
+         "ok       @/12x8_12x8: 12 x 8 pixels, as the library builds it now"},
+        {"rounded up", [](const std::string &) {},
+         "ok       @/9x5_12x8: 12 x 8 pixels, as the library builds it now"},
+        {"empty", edit(kOverlay, [](auto &b) { b.clear(); }),
+         "error    @/12x8_12x8: empty (0 bytes); requests serve it as it is"},
+        {"shorter than a header", edit(kOverlay, [](auto &b) { b.resize(40); }),
+         "error    @/12x8_12x8: 40 bytes, shorter than the 78-byte header"},
+        {"magic", edit(kOverlay, [](auto &b) { b[3] = '1'; }),
+         "error    @/12x8_12x8: not an overlay file (the magic is not \"og20\")"},
+        {"header byte", edit(kOverlay, [](auto &b) { b[77] = 1; }),
+         "error    @/12x8_12x8: header byte 77 is 0x01"},
+        {"length", edit(kOverlay, [](auto &b) { b.pop_back(); }),
+         "error    @/12x8_12x8: length 269 bytes, where the header's 12 x 8 pixels need 270"},
+        {"size in the header",
+         edit(kOverlay,
+              [](auto &b) {
+                  b[6] = 8; // 8 x 4 pixels, with the length that goes with them
+                  b[8] = 4;
+                  b.resize(78 + 2 * 8 * 4);
+              }),
+         "error    @/12x8_12x8: its header says 8 x 4 pixels, but the library builds 12 x 8 for "
+         "this name"},
+        {"pixels", edit(kOverlay, [](auto &b) { b[100] ^= 1; }),
+         "error    @/12x8_12x8: its pixels differ from the overlay the library builds now"},
+        {"a directory", directory_for("16x16_12x8"),
+         "error    @/16x16_12x8: not a regular file (a directory); requests serve it as it is"},
+        {"older than a new bitmap",
+         newer("bmp", bitmap_with({}, tessorin_test::varied_picture(12, 8))),
+         "error    @/12x8_12x8: older than @/bmp, and its pixels differ"},
+        {"older than a new key", newer("pal", key_text("ff00ff")),
+         "error    @/12x8_12x8: older than @/pal, and its pixels differ"},
+        {"older than a refused bitmap", newer("bmp", bitmap_with(bits)),
+         "error    @/12x8_12x8: older than @/bmp: built from an earlier version"},
+        {"older, but the same", newer("bmp", [](const std::string &) {}),
+         "note     @/12x8_12x8: 12 x 8 pixels, older than @/bmp but as the library builds it now"},
+        {"leftover",
+         [](const std::string &f) { write_text(f + "/.12x8_12x8.a1b2c3d4.tmp", "og20"); },
+         "warning  @/.12x8_12x8.a1b2c3d4.tmp: left by a save that did not finish"},
+    };
+    for (const OverlayCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaseFolder folder({"12x8", "9x5"}, c.prepare);
+        expect_finding(folder.path, c.line);
+    }
+}
+
+TEST(ToolCheck, FixRemovesExactlyTheBrokenOverlayFilesAndTheLeftovers) {
+    const TempDir dir;
+    const std::string folder = dir.file("overlay");
+    make_overlay_folder(folder, {"12x8", "6x4", "4x4"});
+    set_modified(folder + "/bmp", 10); // every overlay is older now, but still right
+    edit("6x4_12x8", [](auto &b) { b[90] ^= 1; })(folder);
+    edit("4x4_12x8", [](auto &b) { b.clear(); })(folder);
+    fs::create_directory(folder + "/16x16_12x8");
+    const std::vector<std::string> kept = {
+        ".12x8_12x8.abc.tmp", // too few random letters for a save's temporary file
+        ".bmp.a1b2c3d4.tmp",  // not an overlay's temporary file
+        "012x8_12x8",         // not a name the library gives
+        "12x8_12x8",          // older than bmp, but what the library builds
+        "12x8_12x8.bak",      // not an overlay name
+        "bmp",
+        "pal"};
+    for (const std::string &name : kept) {
+        if (!fs::exists(folder + "/" + name)) {
+            write_text(folder + "/" + name, "og20");
+        }
+    }
+    write_text(folder + "/.6x4_12x8.0z9y8x7w.tmp", "og20");
+
+    const auto fixed = run_tool({"check", folder, "--fix"});
+    EXPECT_EQ(fixed.status, 0) << fixed;
+    EXPECT_THAT(fixed.out, HasSubstr("left: 0 errors, 0 warnings")) << fixed;
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, kept);
+    const auto again = run_tool({"check", folder});
+    EXPECT_EQ(again.status, 0) << again;
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+// Whether the library accepts an overlay folder's bitmap, and if not, the exact reason:
+// the checks run in the order of the library's reader, and the first that fails is the
+// answer, as it is for the library.
+#ifndef TESSORIN_TOOL_BITMAP_CHECK_H
+#define TESSORIN_TOOL_BITMAP_CHECK_H
+
+#include "command_line.h"
+#include "finding.h"
+
+#include <optional>
+#include <string>
+
+namespace tessorin_tool {
+
+struct BitmapCheck {
+    Finding finding;
+    std::optional<Size> size; // set when the bitmap is accepted
+};
+
+// Judges the bitmap file `path` as the device's 32-bit build of the library loads it.
+BitmapCheck check_bitmap(const std::string &path);
+
+} // namespace tessorin_tool
+
+#endif

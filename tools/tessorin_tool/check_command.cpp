@@ -1,0 +1,83 @@
+// check: what requests would do with an overlay folder, and why, one line per finding;
+// with --fix, the removal of the overlay files that requests would serve although they are
+// broken or stale, and of the leftovers of interrupted saves.
+#include "command.h"
+#include "folder_check.h"
+
+#include <filesystem>
+#include <iostream>
+
+namespace tessorin_tool {
+
+namespace {
+
+constexpr int kClean = 0;
+constexpr int kWarnings = 3;
+constexpr int kErrors = 4;
+
+std::string counted(int count, const std::string &thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+// Removes the file of a removable finding; true when it is gone.
+bool fix(const Finding &finding) {
+    std::error_code error;
+    if (std::filesystem::remove(finding.file, error)) {
+        std::cout << "removed  " << finding.file << "\n";
+        return true;
+    }
+    std::cout << "could not remove " << finding.file << ": " << error.message() << "\n";
+    return false;
+}
+
+int run_check(const Arguments &arguments) {
+    std::optional<Size> max;
+    if (const auto text = arguments.option("--max")) {
+        max = parse_size("--max", *text);
+    }
+    const bool fixing = arguments.flag("--fix");
+    int errors = 0;
+    int warnings = 0;
+    for (const Finding &finding : check_folder(arguments.positional[0], max)) {
+        std::cout << format_finding(finding) << "\n";
+        if (fixing && finding.removable && fix(finding)) {
+            continue;
+        }
+        errors += finding.severity == Severity::error ? 1 : 0;
+        warnings += finding.severity == Severity::warning ? 1 : 0;
+    }
+    std::cout << (fixing ? "left: " : "") << counted(errors, "error") << ", "
+              << counted(warnings, "warning") << "\n";
+    return errors != 0 ? kErrors : warnings != 0 ? kWarnings : kClean;
+}
+
+} // namespace
+
+const Command &check_command() {
+    static const Command command{
+        "check",
+        "check DIR [--max WxH] [--fix]",
+        "Says what requests would do with the overlay folder DIR, and why, one line per\n"
+        "finding (ok, note, warning or error) naming the file:\n"
+        "  - bmp: accepted, or the first reason the library refuses it, in the order of\n"
+        "    the library's checks (then requests for new overlays give -5);\n"
+        "  - with --max WxH, the bitmap's size against the display's maximum resolution\n"
+        "    (a smaller bitmap is fine: a logo placed by the point);\n"
+        "  - pal: the key it gives, read as the library reads it, or why it gives none;\n"
+        "  - every overlay file (TWxTH_MWxMH): requests serve it as it is, so it must be a\n"
+        "    regular file with the right header and length, not older than bmp or pal,\n"
+        "    and the same as the overlay the library builds now from them;\n"
+        "  - temporary files of saves that did not finish (.TWxTH_MWxMH.XXXXXXXX.tmp).\n\n"
+        "  --max WxH   the display's maximum resolution\n"
+        "  --fix       remove the broken and stale overlay files and the leftovers, and\n"
+        "              nothing else (not while requests run on the folder)\n\n"
+        "Exit status: 0 clean (ok and notes only), 3 warnings, 4 errors; with --fix the\n"
+        "files removed no longer count. 1 when the folder cannot be read, 2 for a\n"
+        "command line that cannot be understood.\n",
+        1,
+        {.options = {"--max"}, .flags = {"--fix"}},
+        run_check};
+    return command;
+}
+
+} // namespace tessorin_tool

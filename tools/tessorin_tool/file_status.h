@@ -1,0 +1,26 @@
+// What stands under a name in an overlay folder, with symbolic links followed as the
+// library's status queries and file opens follow them.
+#ifndef TESSORIN_TOOL_FILE_STATUS_H
+#define TESSORIN_TOOL_FILE_STATUS_H
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace tessorin_tool {
+
+struct FileStatus {
+    enum Kind { missing, regular, other, unknown } kind = missing;
+    std::string fault; // other: "not a regular file (a directory)"; unknown: the error
+    uint64_t length = 0;
+    timespec modified{};
+};
+
+FileStatus file_status(const std::string &path);
+
+// True when `a` was modified before `b`.
+bool modified_before(const FileStatus &a, const FileStatus &b);
+
+} // namespace tessorin_tool
+
+#endif

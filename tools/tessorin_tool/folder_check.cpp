@@ -1,0 +1,86 @@
+#include "folder_check.h"
+
+#include "overlay_check.h"
+#include "overlay_folder.h"
+#include "tool_error.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace tessorin_tool {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A bitmap smaller than the maximum is legitimate (a logo placed by the point); a larger
+// one gives overlays larger than their targets.
+Finding size_against_max(const std::string &path, Size size, Size max) {
+    const std::string against = " the maximum resolution " + size_text(max.width, max.height);
+    if (size.width == max.width && size.height == max.height) {
+        return {Severity::ok, path,
+                size_text(size.width, size.height) + " pixels, the size of" + against};
+    }
+    if (size.width <= max.width && size.height <= max.height) {
+        return {Severity::note, path,
+                size_text(size.width, size.height) + " pixels, smaller than" + against +
+                    ": overlays cover part of the screen, placed by the caller's point"};
+    }
+    return {Severity::warning, path,
+            size_text(size.width, size.height) + " pixels, larger than" + against +
+                ": overlays come out larger than their targets"};
+}
+
+std::vector<std::string> sorted_names(const std::string &directory) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
+        names.push_back(it->path().filename().string());
+    }
+    if (error) {
+        throw file_error(directory, "cannot list the folder: " + error.message());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The folder's overlay files and leftovers, in the order of their names.
+void check_entries(const std::string &directory, const OverlaySources &sources,
+                   std::vector<Finding> &findings) {
+    for (const std::string &name : sorted_names(directory)) {
+        const std::string path = directory + "/" + name;
+        if (const auto overlay = parse_overlay_name(name)) {
+            if (auto finding = check_overlay_file(path, *overlay, sources)) {
+                findings.push_back(std::move(*finding));
+            }
+        } else if (is_leftover_temporary(name)) {
+            findings.push_back({Severity::warning, path,
+                                "left by a save that did not finish; nothing reads it", true});
+        }
+    }
+}
+
+} // namespace
+
+std::vector<Finding> check_folder(const std::string &directory, std::optional<Size> max) {
+    std::error_code error;
+    const fs::file_status status = fs::status(directory, error);
+    if (!fs::exists(status)) {
+        return {{Severity::error, directory, "missing: requests give -1"}};
+    }
+    if (!fs::is_directory(status)) {
+        return {{Severity::error, directory,
+                 "not a directory: requests give 0 at once and build nothing"}};
+    }
+    const OverlaySources sources = read_sources(directory);
+    std::vector<Finding> findings{sources.bitmap.finding};
+    if (sources.bitmap.size && max) {
+        findings.push_back(size_against_max(sources.bitmap_path, *sources.bitmap.size, *max));
+    }
+    findings.push_back(sources.key.finding);
+    check_entries(directory, sources, findings);
+    return findings;
+}
+
+} // namespace tessorin_tool

@@ -1,0 +1,20 @@
+// What requests would do with an overlay folder, and why: the folder itself, its bitmap
+// (and its size against the display's maximum resolution), its colour-key file, its
+// overlay files and the leftovers of interrupted saves, one finding each.
+#ifndef TESSORIN_TOOL_FOLDER_CHECK_H
+#define TESSORIN_TOOL_FOLDER_CHECK_H
+
+#include "command_line.h"
+#include "finding.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessorin_tool {
+
+std::vector<Finding> check_folder(const std::string &directory, std::optional<Size> max);
+
+} // namespace tessorin_tool
+
+#endif
