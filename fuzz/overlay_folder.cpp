@@ -1,11 +1,9 @@
 #include "overlay_folder.h"
 
+#include "support/deep_folder.h"
 #include "support/scoped_env.h"
 
-#include <algorithm>
-#include <climits>
-#include <string>
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace tessorin_fuzz {
 
@@ -14,32 +12,32 @@ namespace {
 // What a fresh temporary folder adds to the path of the folder it is made in.
 constexpr std::size_t kTempSuffix = sizeof "/tessorin-test-XXXXXX" - 1;
 
-// Nests folders under `parent` until the path is `length` bytes long; each level adds "/"
-// and a name of 1 to NAME_MAX bytes, and no level may leave just 1 byte for the next one.
-std::string nest_folders(std::string parent, std::size_t length) {
-    while (parent.size() < length) {
-        const std::size_t room = length - parent.size() - 1;
-        std::size_t name = std::min<std::size_t>(NAME_MAX, room);
-        if (room - name == 1) {
-            --name;
-        }
-        parent += "/" + std::string(name, 'd');
-        mkdir(parent.c_str(), 0755);
-    }
-    return parent;
+// One base for the whole process, so that the nested folders, and with them the values
+// that TMPDIR takes, depend on the length alone: the environment keeps every value it was
+// given, and a base of its own for each input would grow the process by one per input.
+const tessorin_test::TempDir &base() {
+    static const tessorin_test::TempDir folder;
+    return folder;
 }
 
 } // namespace
 
 OverlayFolder::OverlayFolder(std::size_t length) {
-    // One base for the whole process: the environment keeps every value TMPDIR was given,
-    // so a base of its own for each input would grow the process by one string per input.
-    static const tessorin_test::TempDir base;
-    const std::size_t shortest = base.path().size() + kTempSuffix;
-    const std::string parent =
-        length >= shortest + 2 ? nest_folders(base.path(), length - kTempSuffix) : base.path();
+    const std::string &outer = base().path();
+    std::string parent = outer;
+    if (length >= outer.size() + kTempSuffix + 2) {
+        parent = tessorin_test::make_deep_folder(outer, length - kTempSuffix);
+        nesting_ = parent.substr(0, parent.find('/', outer.size() + 1));
+    }
     const tessorin_test::ScopedEnv temp_base("TMPDIR", parent.c_str());
     folder_.emplace();
+}
+
+OverlayFolder::~OverlayFolder() {
+    folder_.reset();
+    if (!nesting_.empty()) {
+        std::filesystem::remove_all(nesting_);
+    }
 }
 
 } // namespace tessorin_fuzz

@@ -19,11 +19,9 @@ const std::string &bitmap_path() {
 }
 
 void check_output(const matrix *out) {
-#ifndef TESSORIN_FUZZ_UNMENDED_LIBRARY
     constexpr uint32_t kMaxPixels = 65535; // the overlay file holds each size in 16 bits
     require(out->width / 2 <= kMaxPixels && out->height <= kMaxPixels,
             "an output larger than 65535 pixels was built");
-#endif
     require(out->width % 8 == 0 && out->height % 4 == 0, "an output of partial groups was built");
     // Every byte was written: reading them all lets the sanitizers check the bounds.
     volatile uint8_t sink = 0;

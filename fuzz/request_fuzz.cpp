@@ -93,13 +93,6 @@ void make_entry(const TempDir &folder, const std::string &name, Entry entry,
         symlink(name.c_str(), path.c_str());
         break;
     case Entry::kFifo:
-#ifdef TESSORIN_FUZZ_UNMENDED_LIBRARY
-        // Opening a FIFO without a writer blocks a library that opens "bmp" and "pal"
-        // blocking; only the overlay name, which is never opened when present, gets one.
-        if (name == "bmp" || name == "pal") {
-            break;
-        }
-#endif
         mkfifo(path.c_str(), 0644);
         break;
     }
@@ -150,13 +143,10 @@ void check_overlay_file(const std::string &path) {
     const auto bytes = tessorin_test::read_file(path);
     require(bytes.size() >= kOverlayHeaderBytes && std::memcmp(bytes.data(), "og20", 4) == 0,
             "an overlay file without its header");
-#ifndef TESSORIN_FUZZ_UNMENDED_LIBRARY
-    // Such a library saves outputs wider or taller than the header's 16 bits can say.
     const std::size_t width = bytes[6] | bytes[7] << 8;
     const std::size_t height = bytes[8] | bytes[9] << 8;
     require(bytes.size() == kOverlayHeaderBytes + 2 * width * height,
             "an overlay file whose size its header does not describe");
-#endif
 }
 
 // Only the file written for the overlay may appear, and only on success; entries that were
@@ -169,19 +159,11 @@ void check_changes(const FolderSnapshot &before, const FolderSnapshot &after, in
         if (entry == dead_writers_temporary(name)) {
             require(now == after.end() || now->second == state,
                     "a dead writer's temporary changed");
-#ifndef TESSORIN_FUZZ_UNMENDED_LIBRARY
             // A save of the name clears away what dead writers of that name left.
             require(now == after.end() || result != 0 || written != name,
                     "a save left a dead writer's temporary behind");
-#endif
             continue;
         }
-#ifdef TESSORIN_FUZZ_UNMENDED_LIBRARY
-        // Such a library removes whatever stands under the name after a failed save.
-        if (entry == name && result == -6) {
-            continue;
-        }
-#endif
         require(now != after.end() && (now->second == state || entry == written),
                 "an entry of the folder was changed or removed");
     }
@@ -191,17 +173,6 @@ void check_changes(const FolderSnapshot &before, const FolderSnapshot &after, in
                     "the call left a new entry in the folder");
         }
     }
-}
-
-// The folder's path as long as the input asks; a library that cuts names short is given
-// folders in which every name fits.
-std::size_t folder_length(const RequestInput &in) {
-#ifdef TESSORIN_FUZZ_UNMENDED_LIBRARY
-    (void)in;
-    return 0;
-#else
-    return in.folder_length;
-#endif
 }
 
 // Results that end the request once the names are formed: a name that does not fit its
@@ -228,7 +199,7 @@ bool check_names(const TempDir &folder, const std::string &name, const char *pat
 void check_request(const RequestInput &in) {
     const Maximum max = reported(in);
     const std::string name = overlay_name(in, max);
-    const tessorin_fuzz::OverlayFolder overlay_folder(folder_length(in));
+    const tessorin_fuzz::OverlayFolder overlay_folder(in.folder_length);
     const TempDir &folder = overlay_folder.dir();
     populate(folder, in, name);
     const FolderSnapshot before = tessorin_fuzz::snapshot_folder(folder);

@@ -9,8 +9,6 @@
 #   scripts/fuzz.sh [--time SECONDS]  each target for SECONDS (600 unless given), from the
 #                                     seeds and the inputs that earlier runs kept in
 #                                     build/fuzz/corpus
-#   --unmended-library                spare a library that still opens FIFOs blocking and
-#                                     builds outputs wider or taller than 65535 pixels
 #
 # Each input of the request target works in a fresh folder in a folder of the run's own,
 # which is removed afterwards, under $TMPDIR or else /dev/shm: every overlay built is synced
@@ -23,10 +21,9 @@ build=build/fuzz
 targets=(overlay_scale request)
 seconds=600
 smoke=
-unmended=OFF
 
 usage() {
-    echo "usage: scripts/fuzz.sh [--smoke | --time SECONDS] [--unmended-library]" >&2
+    echo "usage: scripts/fuzz.sh [--smoke | --time SECONDS]" >&2
     exit 2
 }
 
@@ -34,7 +31,6 @@ while (($#)); do
     case $1 in
         --smoke) smoke=yes; seconds=5 ;;
         --time) [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || usage; seconds=$2; shift ;;
-        --unmended-library) unmended=ON ;;
         *) usage ;;
     esac
     shift
@@ -45,8 +41,7 @@ build_targets() {
     mkdir -p "$build"
     if ! { cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
                -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSORIN_SANITIZER=address \
-               -DTESSORIN_BUILD_FUZZ=ON -DTESSORIN_BUILD_TESTS=OFF -DTESSORIN_BUILD_TOOLS=OFF \
-               -DTESSORIN_FUZZ_UNMENDED_LIBRARY=$unmended &&
+               -DTESSORIN_BUILD_FUZZ=ON -DTESSORIN_BUILD_TESTS=OFF -DTESSORIN_BUILD_TOOLS=OFF &&
            cmake --build "$build" -j "$(nproc)" --target make_seeds "${targets[@]/%/_fuzz}"; } \
            >"$build/build.log" 2>&1; then
         tail -n 40 "$build/build.log" >&2
