@@ -9,12 +9,14 @@
 # Debian's mipsel builds of the peers included.
 #
 #   bash scripts/device_count.sh [--quick]
+#
+# MIPS_INSN_COUNT_DIR names the counter's folder when it is not ../shared/tools/mips-insn-count.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
 build=build/device-count
-counter=../shared/tools/mips-insn-count
+counter=${MIPS_INSN_COUNT_DIR:-../shared/tools/mips-insn-count}
 n1=1
 n2=4
 if [[ ${1:-} == --quick ]]; then

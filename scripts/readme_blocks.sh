@@ -8,6 +8,8 @@
 #   <!-- readme-test: output-of COMMAND --> what COMMAND prints, to the byte
 #   <!-- readme-test: test NAME -->        commands that a test of the suite, or a script
 #                                          that the test command calls, runs as written
+#   <!-- readme-test: usage NAME -->       a synopsis or an example's output, not commands;
+#                                          the tool's tests run what it shows
 #
 #   readme_blocks.sh list [README]          LINE<TAB>MARKER for every block ("-": unmarked)
 #   readme_blocks.sh show MARKER [README]   the text of the one block marked MARKER

@@ -132,6 +132,8 @@ readme_file() {
 readme_commands() {
     local block line marker
     copy_tree
+    # The copy lies deeper than the tree, so the instruction counter beside the tree is named.
+    export MIPS_INSN_COUNT_DIR=$PWD/../shared/tools/mips-insn-count
     for block in "${readme_blocks[@]}"; do
         line=${block%%$'\t'*}
         marker=${block#*$'\t'}
@@ -139,7 +141,7 @@ readme_commands() {
             "run "*) run_step "$marker" readme_run "$marker" ;;
             "output-of "*) run_step "$marker" readme_output_of "${marker#output-of }" ;;
             "file "*) readme_file "${marker#file }" ;;
-            "test "*) ;; # run by a test of the suite
+            "test "* | "usage "*) ;; # run by a test of the suite, or not commands
             *) echo "test.sh: note: the README's block at line $line is not run by this command" ;;
         esac
     done
