@@ -1,71 +1,56 @@
-// Feeds arbitrary bitmap files and scale steps to overlay_scale: every input must end in a
-// result code, with no read or write outside a block and nothing leaked.
-//
-// Input: 4 bytes step_y, 4 bytes step_x (IEEE single, little-endian), then the file's bytes.
+// Feeds arbitrary bitmap files and scale steps (negative, -0, tiny, NaN and infinite ones
+// included) to overlay_scale. Every input must end in a result code with the output slot as
+// the header describes, an output the overlay file can describe, no read or write outside a
+// block and nothing leaked. Outputs above the library's allocation limit (set in
+// library_malloc_limit.cpp) take the out-of-memory path.
+#include "require.h"
+#include "scale_input.h"
+#include "support/temp_dir.h"
 #include "tessorin.h"
-
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
-uint32_t le32(const uint8_t *p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-float read_step(const uint8_t *p) {
-    const uint32_t bits = le32(p);
-    float step;
-    std::memcpy(&step, &bits, sizeof step);
-    // Negative (-0 included) and tiny steps only make outputs of gigabytes, which measure
-    // the allocator; their refusals are covered by the unit tests. +0, NaN and the
-    // infinities stay.
-    if (std::isfinite(step) && (step != 0.0f || std::signbit(step))) {
-        step = std::fmax(std::fabs(step), 1.0f / 16);
-    }
-    return step;
-}
-
-// Headers that claim blocks of gigabytes only measure the allocator (and the sanitizer's
-// shadow memory); the reader's size checks are covered by the unit tests.
-bool claims_huge_block(const uint8_t *file, size_t size) {
-    return size >= 26 && uint64_t{le32(file + 18)} * le32(file + 22) * 3 > (uint64_t{1} << 16);
-}
+using tessorin_fuzz::require;
 
 const std::string &bitmap_path() {
-    static const std::string path = "/tmp/tessorin-fuzz-" + std::to_string(getpid()) + ".bmp";
+    static const tessorin_test::TempDir folder;
+    static const std::string path = folder.file("bmp");
     return path;
+}
+
+void check_output(const matrix *out) {
+    constexpr uint32_t kMaxPixels = 65535; // the overlay file holds each size in 16 bits
+    require(out->width / 2 <= kMaxPixels && out->height <= kMaxPixels,
+            "an output larger than 65535 pixels was built");
+    require(out->width % 8 == 0 && out->height % 4 == 0, "an output of partial groups was built");
+    // Every byte was written: reading them all lets the sanitizers check the bounds.
+    volatile uint8_t sink = 0;
+    for (uint32_t r = 0; r < out->height; ++r) {
+        for (uint32_t c = 0; c < out->width; ++c) {
+            sink = sink ^ out->row_table[r][c];
+        }
+    }
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 8 || claims_huge_block(data + 8, size - 8)) {
+    const auto input = tessorin_fuzz::decode_scale_input(data, size);
+    if (!input) {
         return 0;
     }
-    const float step_y = read_step(data);
-    const float step_x = read_step(data + 4);
-    std::FILE *file = std::fopen(bitmap_path().c_str(), "wb");
-    if (file == nullptr) {
-        return 0;
-    }
-    std::fwrite(data + 8, 1, size - 8, file);
-    std::fclose(file);
+    tessorin_test::write_file(bitmap_path(), input->file);
 
-    matrix *out = nullptr;
-    if (overlay_scale(&out, bitmap_path().c_str(), 255, 0, 255, step_y, step_x) == 0) {
-        // Every byte was written: reading them all lets the sanitizers check the bounds.
-        volatile uint8_t sink = 0;
-        for (uint32_t r = 0; r < out->height; ++r) {
-            for (uint32_t c = 0; c < out->width; ++c) {
-                sink = sink ^ out->row_table[r][c];
-            }
-        }
+    matrix untouched{};
+    matrix *out = &untouched;
+    const int result =
+        overlay_scale(&out, bitmap_path().c_str(), 255, 0, 255, input->step_y, input->step_x);
+    require(result >= 0 && result <= 2, "a result outside 0 to 2");
+    if (result == 0) {
+        check_output(out);
+        matrix_free(out);
+    } else {
+        require(out == (result == 1 ? nullptr : &untouched), "the output slot after a failure");
     }
-    matrix_free(out);
     return 0;
 }

@@ -1,0 +1,208 @@
+// Writes the seed corpus of the fuzz targets: make_seeds FOLDER fills FOLDER/overlay_scale
+// and FOLDER/request. The seeds are small valid bitmaps, bitmaps with each header field
+// wrong or cut short, the interesting scale steps, colour-key texts, platform answers and
+// every kind of folder entry, each on its own so the fuzzer starts from every path.
+#include "request_input.h"
+#include "scale_input.h"
+#include "support/bmp_file.h"
+#include "support/temp_dir.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+using tessorin_fuzz::Entry;
+using tessorin_fuzz::RequestInput;
+using tessorin_fuzz::ScaleInput;
+using tessorin_test::BmpHeader;
+using tessorin_test::Picture;
+
+using Bytes = std::vector<uint8_t>;
+
+// A picture with a block of the colour ff00ff in its top-left quarter, to be keyed.
+Picture keyed_picture(uint32_t width, uint32_t height) {
+    const Picture varied = tessorin_test::varied_picture(width, height);
+    return Picture(width, height, [&](uint32_t r, uint32_t c) {
+        return r < height / 2 && c < width / 2 ? tessorin_test::Rgb{255, 0, 255} : varied.at(r, c);
+    });
+}
+
+Bytes bmp(uint32_t width, uint32_t height, const BmpHeader &header = {}) {
+    return tessorin_test::bmp_bytes(keyed_picture(width, height), header);
+}
+
+Bytes cut(Bytes bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+// Bitmaps the reader accepts and bitmaps with one thing wrong each.
+std::vector<std::pair<std::string, Bytes>> bitmaps() {
+    Bytes trailing = bmp(4, 4);
+    trailing.insert(trailing.end(), 7, 0xAB);
+    return {
+        {"4x1", bmp(4, 1)},
+        {"4x4", bmp(4, 4)},
+        {"8x3", bmp(8, 3)},
+        {"12x5", bmp(12, 5)},
+        {"16x16", bmp(16, 16)},
+        {"trailing-bytes", trailing},
+        {"ignored-fields",
+         bmp(4, 4, {.file_size = 1, .data_offset = 0, .info_size = 12, .image_size = 7})},
+        {"signature", bmp(4, 4, {.signature = {'B', 'N'}})},
+        {"reserved1", bmp(4, 4, {.reserved1 = 1})},
+        {"reserved2", bmp(4, 4, {.reserved2 = 1})},
+        {"planes", bmp(4, 4, {.planes = 2})},
+        {"bits-per-pixel", bmp(4, 4, {.bits_per_pixel = 32})},
+        {"compression", bmp(4, 4, {.compression = 1})},
+        {"width-6", bmp(6, 2)},
+        {"width-0", bmp(4, 4, {.width = 0})},
+        {"height-0", bmp(4, 4, {.height = 0})},
+        {"top-down", bmp(4, 4, {.height = -4})},
+        {"block-cut-short", cut(bmp(4, 4), 54 + 4 * 4 * 3 - 5)},
+        {"header-cut-short", cut(bmp(4, 4), 53)},
+        {"claims-65536x65536", cut(bmp(4, 4, {.width = 65536, .height = 65536}), 70)},
+        {"empty", {}},
+    };
+}
+
+std::vector<std::pair<std::string, std::pair<float, float>>> steps() {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    return {
+        {"half", {0.5f, 0.5f}},
+        {"1080-to-480-1920-to-720", {2.25f, 1920.0f / 720}},
+        {"100-to-33", {1, 100.0f / 33}},
+        {"1920-to-576", {1920.0f / 576, 1}},
+        {"minus-zero-y", {-0.0f, 1}},
+        {"minus-zero-x", {1, -0.0f}},
+        {"zero-y", {0, 1}},
+        {"negative-y", {-1, 1}},
+        {"negative-x", {1, -2.5f}},
+        {"nan-y", {nan, 1}},
+        {"inf-x", {1, inf}},
+        {"tiny-y", {1e-30f, 1}},
+        {"tiny-x", {1, 1e-30f}},
+        {"65536-rows", {1.0f / 16384, 1}},
+        {"sixteenth", {1.0f / 16, 1.0f / 16}},
+    };
+}
+
+void write_seed(const std::string &folder, const std::string &name, const Bytes &bytes) {
+    tessorin_test::write_file(folder + "/" + name, bytes);
+}
+
+void scale_seeds(const std::string &folder) {
+    for (const auto &[name, file] : bitmaps()) {
+        write_seed(folder, "bmp-" + name, tessorin_fuzz::encode_scale_input({1, 1, file}));
+    }
+    for (const auto &[name, step] : steps()) {
+        const ScaleInput input{step.first, step.second, bmp(4, 4)};
+        write_seed(folder, "step-" + name, tessorin_fuzz::encode_scale_input(input));
+    }
+}
+
+// A 16 x 16 overlay with the key ff00ff, asked for at 8 x 8.
+RequestInput plain_request() {
+    RequestInput in;
+    in.max_width = 16;
+    in.max_height = 16;
+    in.target_width = 8;
+    in.target_height = 8;
+    in.pos_y = 12;
+    in.pos_x = 5;
+    in.bmp = Entry::kFile;
+    in.pal = Entry::kFile;
+    in.pal_bytes = "ff00ff";
+    in.bmp_bytes = bmp(16, 16);
+    return in;
+}
+
+template <typename Change>
+void request_seed(const std::string &folder, const std::string &name, Change change) {
+    RequestInput in = plain_request();
+    change(in);
+    write_seed(folder, name, tessorin_fuzz::encode_request_input(in));
+}
+
+void request_seeds(const std::string &folder) {
+    for (const char *text : {"ff00ff", "FF00FF", "ff 00 ff", "#ff00ff", "ff00f", "", "ff00",
+                             "ff00ff trailing text", "zz00ff"}) {
+        request_seed(folder, std::string("pal-") + (*text ? text : "empty"),
+                     [&](RequestInput &in) { in.pal_bytes = text; });
+    }
+    const std::pair<uint32_t, uint32_t> targets[] = {
+        {16, 16}, {12, 6}, {24, 24}, {0, 0}, {256, 256}};
+    for (const auto &target : targets) {
+        const std::string size = std::to_string(target.first) + "x" + std::to_string(target.second);
+        request_seed(folder, "target-" + size, [&](RequestInput &in) {
+            in.target_width = target.first;
+            in.target_height = target.second;
+        });
+    }
+    const std::pair<int32_t, int32_t> maxima[] = {{800, 600}, {0, 16},         {16, 0}, {-16, 16},
+                                                  {16, -1},   {2147483647, 1}, {1, 1}};
+    for (const auto &max : maxima) {
+        const std::string size = std::to_string(max.first) + "x" + std::to_string(max.second);
+        request_seed(folder, "max-" + size, [&](RequestInput &in) {
+            in.max_width = max.first;
+            in.max_height = max.second;
+        });
+    }
+    request_seed(folder, "max-none",
+                 [](RequestInput &in) { in.flags = tessorin_fuzz::kPlatformWritesNothing; });
+    request_seed(folder, "point-wraps", [](RequestInput &in) {
+        in.pos_y = 0xFFFFFFFF;
+        in.pos_x = 0x80000001;
+    });
+    // A row wider than the overlay file can describe: 256 pixels enlarged 256 times.
+    request_seed(folder, "65536-wide", [](RequestInput &in) {
+        in.max_width = 1;
+        in.max_height = 1;
+        in.target_width = 256;
+        in.target_height = 4;
+        in.bmp_bytes = bmp(256, 1);
+    });
+    // Folders of paths so long that the names formed in them fit barely or not at all.
+    for (const uint32_t length : {4078u, 4085u, 4086u, 4090u, 4091u, 4092u, 4094u, 4095u}) {
+        request_seed(folder, "folder-length-" + std::to_string(length),
+                     [&](RequestInput &in) { in.folder_length = length; });
+    }
+    request_seed(folder, "dead-writer",
+                 [](RequestInput &in) { in.flags = tessorin_fuzz::kDeadWritersTemporary; });
+    for (uint8_t kind = 0; kind < tessorin_fuzz::kEntryKinds; ++kind) {
+        const std::string suffix = std::to_string(kind);
+        const Entry entry = static_cast<Entry>(kind);
+        request_seed(folder, "bmp-entry-" + suffix, [&](RequestInput &in) { in.bmp = entry; });
+        request_seed(folder, "pal-entry-" + suffix, [&](RequestInput &in) { in.pal = entry; });
+        request_seed(folder, "overlay-entry-" + suffix,
+                     [&](RequestInput &in) { in.overlay = entry; });
+    }
+    for (const auto &bitmap : bitmaps()) {
+        request_seed(folder, "bmp-" + bitmap.first,
+                     [&](RequestInput &in) { in.bmp_bytes = bitmap.second; });
+    }
+}
+
+std::string make_folder(const std::string &parent, const char *name) {
+    const std::string path = parent + "/" + name;
+    mkdir(parent.c_str(), 0755);
+    mkdir(path.c_str(), 0755);
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds FOLDER\n");
+        return 2;
+    }
+    scale_seeds(make_folder(argv[1], "overlay_scale"));
+    request_seeds(make_folder(argv[1], "request"));
+    return 0;
+}
