@@ -8,7 +8,8 @@
 #   then the README's commands, as written, in a copy of the tree (build/readme): the demo
 #   against its transcript, the build by hand (host, Release) with its suite, the device
 #   build (32-bit MIPS, Release) with its suite under the user-mode emulator and its
-#   install, and the integrator's install and consumer builds.
+#   install, the integrator's install and consumer builds, the tool's fringe measurement,
+#   the benchmark and the device's instruction counts, and a short run of the fuzz targets.
 #
 # Warnings are errors throughout. Build folders are reused, so a second run builds only
 # what changed; the README's builds are configured afresh every time.
@@ -203,5 +204,3 @@ wrapper=()
 
 readme_commands
 
-# Checks of other parts hook in here, each a step that is also named in `steps` above, as
-#   run_step bench bash scripts/bench.sh --quick
