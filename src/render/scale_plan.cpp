@@ -17,7 +17,7 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 // and converting the distinct columns once per row is cheaper than converting per pixel.
 // Sharing relies on a step below 1 (see ColumnPlan).
 constexpr float kShareColumnsBelow = 0.75f;
-static_assert(kShareColumnsBelow <= 1.0f);
+static_assert(kShareColumnsBelow < 1.0f);
 
 // Carves the arrays of the plan out of one block; with a null block it only adds up sizes.
 // Arrays are taken in order of decreasing alignment, so each one starts aligned.
