@@ -105,12 +105,12 @@ inline uint32_t mixed_word(uint32_t a, uint32_t b) noexcept {
 template <bool kMayBeKeyed>
 void convert_shared(const uint8_t *source, const ColumnPlan &c, ColourKey key,
                     uint8_t *out) noexcept {
-    // Plain conversions here: neighbouring distinct columns lie further apart in the source
-    // and repeat a colour less often, so checking for a repeat costs more than it saves.
+    // The source columns 0 .. distinct - 1, each converted once; neighbouring columns of a
+    // flat area share a colour, as in the reductions.
+    RepeatingConverter<kMayBeKeyed> convert_at(key);
     uint32_t *converted = c.converted;
-    const std::size_t *offset = c.distinct_offset;
-    for (const uint32_t *end = converted + c.distinct; converted != end; ++converted, ++offset) {
-        *converted = solid_word(convert<kMayBeKeyed>(source + *offset, key));
+    for (const uint32_t *end = converted + c.distinct; converted != end; ++converted, source += 3) {
+        *converted = solid_word(convert_at(source));
     }
     const uint32_t *const *pick = c.pick;
     for (const uint8_t *end = out + 8 * std::size_t{c.fast_groups}; out != end;

@@ -15,7 +15,9 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 
 // Below this step each source column is sampled by more than one output pixel on average,
 // and converting the distinct columns once per row is cheaper than converting per pixel.
+// Sharing relies on a step below 1 (see ColumnPlan).
 constexpr float kShareColumnsBelow = 0.75f;
+static_assert(kShareColumnsBelow < 1.0f);
 
 // Carves the arrays of the plan out of one block; with a null block it only adds up sizes.
 // Arrays are taken in order of decreasing alignment, so each one starts aligned.
@@ -37,7 +39,6 @@ class Carver {
 
 struct Arrays {
     std::size_t *offset;
-    std::size_t *distinct_offset;
     const uint32_t **pick;
     uint32_t *converted;
     uint32_t *row_source;
@@ -48,7 +49,6 @@ Arrays carve(Carver &c, uint32_t w, uint32_t W, uint32_t H, bool shared) noexcep
     const std::size_t distinct = shared ? std::min(w, W) : 0;
     Arrays a{};
     a.offset = c.take<std::size_t>(W);
-    a.distinct_offset = c.take<std::size_t>(distinct);
     a.pick = c.take<const uint32_t *>(shared ? W : 0);
     a.converted = c.take<uint32_t>(distinct);
     a.row_source = c.take<uint32_t>(H);
@@ -74,16 +74,13 @@ uint32_t fill_inside(Index *index, Index scale, uint32_t size, uint32_t samples,
     return k;
 }
 
-// Neighbouring pixels with the same column share one converted entry.
-uint32_t fill_distinct(const Arrays &a, uint32_t pixels) noexcept {
-    uint32_t distinct = 0;
+// Pixels of one column share its converted entry. Returns how many columns the pixels
+// sample: they start at column 0 and never skip one (see ColumnPlan).
+uint32_t fill_pick(const Arrays &a, uint32_t pixels) noexcept {
     for (uint32_t k = 0; k < pixels; ++k) {
-        if (distinct == 0 || a.distinct_offset[distinct - 1] != a.offset[k]) {
-            a.distinct_offset[distinct++] = a.offset[k];
-        }
-        a.pick[k] = a.converted + distinct - 1;
+        a.pick[k] = a.converted + a.offset[k] / 3;
     }
-    return distinct;
+    return pixels == 0 ? 0 : static_cast<uint32_t>(a.offset[pixels - 1] / 3) + 1;
 }
 
 } // namespace
@@ -119,8 +116,7 @@ bool ScalePlan::prepare(uint32_t w, uint32_t h, uint32_t W, uint32_t H, float st
     columns_.fast_groups = std::max(columns_.inside / 4, 1u) - 1;
     columns_.offset = a.offset;
     if (shared) {
-        columns_.distinct = fill_distinct(a, 4 * columns_.fast_groups);
-        columns_.distinct_offset = a.distinct_offset;
+        columns_.distinct = fill_pick(a, 4 * columns_.fast_groups);
         columns_.pick = a.pick;
         columns_.converted = a.converted;
     }

@@ -20,12 +20,13 @@ struct ColumnPlan {
     uint32_t fast_groups = 0;            // leading groups left to the fast paths (see row_render.h)
     const std::size_t *offset = nullptr; // [inside]: byte of the source pixel within its row
 
-    // Enlargements sample each source column several times; then the distinct columns are
-    // converted once per row into `converted`, and `pick` gives each fast pixel its entry.
-    uint32_t distinct = 0;                        // 0: every pixel is converted where it is packed
-    const std::size_t *distinct_offset = nullptr; // [distinct]
-    const uint32_t *const *pick = nullptr;        // [4 * fast_groups]
-    uint32_t *converted = nullptr;                // [distinct]
+    // Enlargements sample each source column several times; then the source columns
+    // 0 .. distinct - 1 are converted once per row into `converted`, and `pick` gives each
+    // fast pixel its entry. A step below 1 moves a sample at most one column on, so the
+    // columns that the fast pixels sample are exactly these, one after the other.
+    uint32_t distinct = 0;                 // 0: every pixel is converted where it is packed
+    const uint32_t *const *pick = nullptr; // [4 * fast_groups]
+    uint32_t *converted = nullptr;         // [distinct]
 };
 
 struct RowPlan {
