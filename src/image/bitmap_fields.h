@@ -21,11 +21,19 @@ inline uint32_t le32(const uint8_t *p) noexcept {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+// Width and height, from the 54 header bytes as read.
+inline uint32_t header_width(const uint8_t *header) noexcept {
+    return le32(header + 18);
+}
+inline uint32_t header_height(const uint8_t *header) noexcept {
+    return le32(header + 22);
+}
+
 inline uint32_t bitmap_width(const bitmap *b) noexcept {
-    return le32(b->header + 18);
+    return header_width(b->header);
 }
 inline uint32_t bitmap_height(const bitmap *b) noexcept {
-    return le32(b->header + 22);
+    return header_height(b->header);
 }
 
 // The pixel block holds width * height * 3 bytes; false when size_t cannot represent that.

@@ -1,11 +1,10 @@
 #include "image/bitmap_file.h"
 
 #include "image/bitmap_fields.h"
+#include "image/regular_file.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tsr {
@@ -21,7 +20,7 @@ bool file_header_accepted(const uint8_t *h) noexcept {
 }
 
 bool info_header_accepted(const uint8_t *h) noexcept {
-    return le16(h + 26) == 1 && le16(h + 28) == 24 && le32(h + 30) == 0 && (le32(h + 18) & 3u) == 0;
+    return le16(h + 26) == 1 && le16(h + 28) == 24 && le32(h + 30) == 0 && (header_width(h) & 3u) == 0;
 }
 
 // Reads until `size` bytes have arrived, the file ends or a read fails; returns how many
@@ -47,16 +46,9 @@ BitmapFile::~BitmapFile() {
     }
 }
 
-// O_NONBLOCK keeps the open of a FIFO without a writer from waiting; anything that is not a
-// regular file is unreadable as a bitmap, so no read ever waits either.
 BitmapResult BitmapFile::open_regular(const char *path) noexcept {
-    fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        return kBitmapFileError;
-    }
-    file_bytes_ = static_cast<uint64_t>(st.st_size);
-    return kBitmapOk;
+    fd_ = open_regular_file(path, &file_bytes_);
+    return fd_ < 0 ? kBitmapFileError : kBitmapOk;
 }
 
 // One read for both headers: fewer than 14 bytes is a short file header, 14 to 53 a short
@@ -83,7 +75,7 @@ BitmapResult BitmapFile::open(const char *path, uint8_t *header) noexcept {
     if (result != kBitmapOk) {
         return result;
     }
-    if (!bitmap_block_size(le32(header + 18), le32(header + 22), &block_bytes_)) {
+    if (!bitmap_block_size(header_width(header), header_height(header), &block_bytes_)) {
         return kBitmapNoMemory;
     }
     // An empty block is never read in full. A file too short for its block could not be

@@ -89,8 +89,8 @@ extern "C" int overlay_scale(matrix **out, const char *bitmap_path, uint32_t key
     if (file.open(bitmap_path, header) != kBitmapOk) {
         return 2;
     }
-    const uint32_t w = le32(header + 18);
-    const uint32_t h = le32(header + 22);
+    const uint32_t w = header_width(header);
+    const uint32_t h = header_height(header);
     const uint32_t width = overlay_output_size(w, step_x);
     const uint32_t height = overlay_output_size(h, step_y);
     const bool fits = output_fits(width, height);

@@ -1,12 +1,12 @@
 #include "tessorin.h"
 
+#include "image/regular_file.h"
 #include "mardel.h"
 #include "overlay_file/overlay_store.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -35,17 +35,12 @@ void log_error(const char *message) noexcept {
     return text;
 }
 
-// Opens the colour-key file for reading when it is a regular file (after following links).
-// Anything else counts as missing: a FIFO or a device could block the request or never end.
+// Opens the colour-key file when it is a regular file; anything else counts as missing.
 std::FILE *open_colour_key(const char *name) noexcept {
-    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return nullptr;
-    }
-    struct stat status {};
-    std::FILE *file =
-        fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "r") : nullptr;
-    if (file == nullptr) {
+    uint64_t size = 0;
+    const int fd = tsr::open_regular_file(name, &size);
+    std::FILE *file = fd < 0 ? nullptr : fdopen(fd, "r");
+    if (fd >= 0 && file == nullptr) {
         close(fd);
     }
     return file;
