@@ -28,7 +28,7 @@ bool write_link_target(const char *link, const OverlayContents &contents) noexce
         return false;
     }
     if (S_ISREG(status.st_mode)) {
-        return replace_file(target, true, status.st_mode, contents);
+        return replace_file(target, &status.st_mode, contents);
     }
     bool regular = false;
     return write_in_place(target, contents, &regular);
@@ -43,9 +43,9 @@ OverlayStoreOutcome write_contents(const char *path, const OverlayContents &cont
     bool written = false;
     bool regular = false;
     if (lstat(path, &existing) != 0) {
-        written = errno == ENOENT && replace_file(path, false, 0, contents);
+        written = errno == ENOENT && replace_file(path, nullptr, contents);
     } else if (S_ISREG(existing.st_mode)) {
-        written = replace_file(path, true, existing.st_mode, contents);
+        written = replace_file(path, &existing.st_mode, contents);
     } else if (S_ISLNK(existing.st_mode)) {
         written = write_link_target(path, contents);
     } else {

@@ -55,8 +55,8 @@ class Folder {
 
 // Writes and syncs the temporary file through a stream of its own descriptor, closed here:
 // `fd` stays open, and with it the writer's lock.
-bool fill_temp(int fd, bool keep_mode, mode_t mode, const OverlayContents &contents) noexcept {
-    if (keep_mode && fchmod(fd, mode & 07777) != 0) {
+bool fill_temp(int fd, const mode_t *kept_mode, const OverlayContents &contents) noexcept {
+    if (kept_mode != nullptr && fchmod(fd, *kept_mode & 07777) != 0) {
         return false;
     }
     const int stream_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -74,7 +74,7 @@ bool fill_temp(int fd, bool keep_mode, mode_t mode, const OverlayContents &conte
 
 } // namespace
 
-bool replace_file(const char *path, bool keep_mode, mode_t mode,
+bool replace_file(const char *path, const mode_t *kept_mode,
                   const OverlayContents &contents) noexcept {
     const char *name = nullptr;
     Folder folder(path, &name);
@@ -87,7 +87,7 @@ bool replace_file(const char *path, bool keep_mode, mode_t mode,
     if (fd < 0) {
         return false;
     }
-    const bool replaced = fill_temp(fd, keep_mode, mode, contents) &&
+    const bool replaced = fill_temp(fd, kept_mode, contents) &&
                           renameat(folder.fd(), temp, folder.fd(), name) == 0;
     if (!replaced) {
         unlinkat(folder.fd(), temp, 0);

@@ -14,12 +14,12 @@ namespace {
 
 using namespace tsr;
 
-// The overlay file holds width and height in 16 bits. Every computed size is a multiple
-// of 4 except the saturated 2^32 - 1 of a step of 0; an empty output has nothing to hold.
+// The overlay file holds width and height in 16 bits; an empty output has nothing to hold.
+// Every computed size is a multiple of 4 but the saturated 2^32 - 1 of a step of 0, which
+// the bound refuses too.
 bool output_fits(uint32_t width, uint32_t height) noexcept {
     constexpr uint32_t kMost = 65535;
-    return width > 0 && height > 0 && width <= kMost && height <= kMost && width % 4 == 0 &&
-           height % 4 == 0;
+    return width > 0 && height > 0 && width <= kMost && height <= kMost;
 }
 
 // Reads the pixel block in file order, a chunk of whole rows at a time, and hands each row

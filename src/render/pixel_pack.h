@@ -3,8 +3,9 @@
 // Integer fixed point with weights scaled by 1024 (full-range BT.601, the blue weight of
 // Cr 82 so that every grey keeps Cr 0) and arithmetic right shifts, which C++20 defines as
 // rounding toward minus infinity. Luma 255 is reserved for transparency: keyed samples
-// and samples outside the picture. These are the inner steps of the sampling walk and are
-// kept inline there; they are not part of the library's interface.
+// and samples outside the picture. The per-sample steps serve the end of each row, where
+// samples past the right edge keep their position's chroma (row_render.cpp); the fast
+// paths share the formulas. None of this is part of the library's interface.
 #ifndef TESSORIN_RENDER_PIXEL_PACK_H
 #define TESSORIN_RENDER_PIXEL_PACK_H
 

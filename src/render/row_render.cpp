@@ -117,6 +117,8 @@ void convert_shared(const uint8_t *source, const ColumnPlan &c, ColourKey key,
          pick += 2, out += 4) {
         const uint32_t a = *pick[0];
         const uint32_t b = *pick[1];
+        // mixed_word(a, a) is a; the test only saves the mixing where a pair samples one
+        // colour, as most pairs of an enlargement do (fewer instructions on the device).
         const uint32_t word = a == b ? a : mixed_word(a, b);
         // Output rows hold whole 8-byte groups and start 4-byte aligned.
         std::memcpy(__builtin_assume_aligned(out, 4), &word, 4);
