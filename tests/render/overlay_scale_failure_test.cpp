@@ -3,7 +3,7 @@
 #include "render/output_size.h"
 #include "support/alloc_failure.h"
 #include "support/bmp_file.h"
-#include "support/bounded_call.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "test_pictures.h"
 #include "truncating_read.h"
@@ -152,12 +152,14 @@ TEST_F(OverlayScaleFailure, NonRegularBitmapGivesTwoWithoutBlocking) {
     ASSERT_EQ(mkfifo(dir_.file("fifo").c_str(), 0600), 0);
     for (const std::string &path : {dir_.file("fifo"), std::string("/dev/zero"), dir_.path()}) {
         SCOPED_TRACE(path);
-        const int result = result_within(10, [&] {
-            slot_ = marker();
-            const int r = scale(path, 1.0f, 1.0f);
-            return slot_ == marker() ? r : 100;
-        });
-        EXPECT_EQ(result, 2);
+        const std::string answer = run_in_child(
+            [&] {
+                slot_ = marker();
+                const int r = scale(path, 1.0f, 1.0f);
+                return "result " + std::to_string(r) + (slot_ == marker() ? "" : ", slot changed");
+            },
+            10);
+        EXPECT_EQ(answer, "result 2");
     }
 }
 
