@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <sys/stat.h>
 #include <thread>
@@ -56,20 +55,11 @@ struct LinkedName {
         targets_entries = chain ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"a"};
     }
 
-    std::vector<std::string> entries_of_targets() const {
-        std::vector<std::string> names;
-        for (const auto &e : std::filesystem::directory_iterator(dir.file("targets"))) {
-            names.push_back(e.path().filename());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     // The links as they were, and no temporary file beside the name or the target.
     void expect_links_and_folders_kept() const {
         EXPECT_EQ(link_text(name), "targets/a");
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{kName, "targets"}));
-        EXPECT_EQ(entries_of_targets(), targets_entries);
+        EXPECT_EQ(tessorin_test::entries_of(dir.file("targets")), targets_entries);
     }
 };
 
