@@ -2,7 +2,7 @@
 
 #include "support/alloc_failure.h"
 #include "support/bmp_file.h"
-#include "support/bounded_call.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -103,12 +103,14 @@ TEST(BitmapLoad, AnythingButARegularFileIsAFileErrorAndNeverBlocks) {
     for (const std::string &path : {dir.file("none"), dir.path(), dir.file("fifo"),
                                     std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
-        const int result = result_within(10, [&] {
-            bitmap *b = kStale;
-            const int r = load(path, &b);
-            return b == nullptr ? r : 100;
-        });
-        EXPECT_EQ(result, 3);
+        const std::string answer = run_in_child(
+            [&] {
+                bitmap *b = kStale;
+                const int r = load(path, &b);
+                return "result " + std::to_string(r) + (b == nullptr ? "" : ", bitmap set");
+            },
+            10);
+        EXPECT_EQ(answer, "result 3");
     }
 }
 

@@ -9,11 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
+#include <stdexcept>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -23,6 +24,7 @@ namespace {
 using tessorin_test::Call;
 using tessorin_test::CallFailure;
 using tessorin_test::holds_overlay_of;
+using tessorin_test::is_overlay_of;
 using tessorin_test::PatternMatrix;
 using tessorin_test::read_file;
 using tessorin_test::TempDir;
@@ -35,6 +37,13 @@ std::string link_text(const std::string &link) {
     return length < 0 ? std::string("(not a link)") : std::string(text, static_cast<std::size_t>(length));
 }
 
+// Stops the test at a failed step of building its fixture.
+void require(bool done, const std::string &step) {
+    if (!done) {
+        throw std::runtime_error(step + ": " + std::strerror(errno));
+    }
+}
+
 // A folder with the name as a link to "targets/a", which is a link to "b" when `chain`,
 // and "targets/b" (or "targets/a") a regular file of three bytes with mode 0640.
 struct LinkedName {
@@ -45,31 +54,22 @@ struct LinkedName {
 
     explicit LinkedName(bool chain) {
         const std::string targets = dir.file("targets");
-        mkdir(targets.c_str(), 0755);
+        require(mkdir(targets.c_str(), 0755) == 0, "mkdir " + targets);
         target = targets + (chain ? "/b" : "/a");
         tessorin_test::write_text(target, "old");
-        chmod(target.c_str(), 0640);
+        require(chmod(target.c_str(), 0640) == 0, "chmod " + target);
         if (chain) {
-            symlink("b", (targets + "/a").c_str());
+            require(symlink("b", (targets + "/a").c_str()) == 0, "symlink " + targets + "/a");
         }
-        symlink("targets/a", name.c_str());
+        require(symlink("targets/a", name.c_str()) == 0, "symlink " + name);
         targets_entries = chain ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"a"};
-    }
-
-    std::vector<std::string> entries_of_targets() const {
-        std::vector<std::string> names;
-        for (const auto &e : std::filesystem::directory_iterator(dir.file("targets"))) {
-            names.push_back(e.path().filename());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
     }
 
     // The links as they were, and no temporary file beside the name or the target.
     void expect_links_and_folders_kept() const {
         EXPECT_EQ(link_text(name), "targets/a");
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{kName, "targets"}));
-        EXPECT_EQ(entries_of_targets(), targets_entries);
+        EXPECT_EQ(tessorin_test::entries_of(dir.file("targets")), targets_entries);
     }
 };
 
@@ -162,9 +162,7 @@ TEST(OverlaySaveFifo, WithAReaderGetsTheWholeFileInPlace) {
     close(reader);
 
     EXPECT_EQ(result, 0);
-    const std::vector<uint8_t> block = picture.bytes();
-    ASSERT_EQ(received.size(), tessorin_test::kHeaderBytes + block.size());
-    EXPECT_TRUE(std::equal(block.begin(), block.end(), received.begin() + tessorin_test::kHeaderBytes));
+    EXPECT_TRUE(is_overlay_of(received, picture)) << received.size() << " bytes received";
     EXPECT_EQ(dir.entries(), std::vector<std::string>{kName});
 }
 

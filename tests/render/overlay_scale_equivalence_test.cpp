@@ -4,12 +4,12 @@
 // pixels, a repeated colour reused, the plain walk at the end of each row, rows past the
 // picture) and the steps that make no output at all.
 #include "plain_walk.h"
+#include "scaled_overlay.h"
 #include "support/temp_dir.h"
 #include "test_pictures.h"
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -60,23 +60,8 @@ std::vector<Key> keys(const Picture &picture) {
     return {kNoKey, key_of(kMagenta), key_of(kWhite), {255, 0, 256}, key_of(corner)};
 }
 
-class Scaled {
-  public:
-    template <typename Scale> explicit Scaled(Scale &&scale) : result_(scale(&out_)) {}
-    ~Scaled() { matrix_free(out_); }
-    Scaled(const Scaled &) = delete;
-    Scaled &operator=(const Scaled &) = delete;
-
-    int result() const { return result_; }
-    const matrix *output() const { return out_; }
-
-  private:
-    matrix *out_ = nullptr;
-    int result_;
-};
-
-// Where two outputs first differ, for a readable failure.
-testing::AssertionResult same_output(const Scaled &fast, const Scaled &plain) {
+// The optimised output against the plain walk's: result, size, then every byte.
+testing::AssertionResult same_output(const ScaledOverlay &fast, const ScaledOverlay &plain) {
     if (fast.result() != plain.result()) {
         return testing::AssertionFailure() << "result " << fast.result() << ", plain walk "
                                            << plain.result();
@@ -91,27 +76,14 @@ testing::AssertionResult same_output(const Scaled &fast, const Scaled &plain) {
         return testing::AssertionFailure() << f->width << " x " << f->height << " bytes, plain walk "
                                            << p->width << " x " << p->height;
     }
-    for (uint32_t r = 0; r < f->height; ++r) {
-        for (uint32_t b = 0; b < f->width; ++b) {
-            if (f->row_table[r][b] != p->row_table[r][b]) {
-                return testing::AssertionFailure()
-                       << "row " << r << ", byte " << b << ": " << int(f->row_table[r][b])
-                       << ", plain walk " << int(p->row_table[r][b]);
-            }
-        }
-    }
-    return testing::AssertionSuccess();
+    return same_bytes(fast.bytes(), plain.bytes(), f->width);
 }
 
 void expect_same(const std::string &path, Key key, float step_y, float step_x) {
     SCOPED_TRACE(testing::Message() << "key " << key.r << "," << key.g << "," << key.b
                                     << ", steps " << step_y << ", " << step_x);
-    const Scaled fast([&](matrix **out) {
-        return overlay_scale(out, path.c_str(), key.r, key.g, key.b, step_y, step_x);
-    });
-    const Scaled plain([&](matrix **out) {
-        return plain_overlay_scale(out, path.c_str(), key.r, key.g, key.b, step_y, step_x);
-    });
+    const ScaledOverlay fast(path, key, step_y, step_x);
+    const ScaledOverlay plain(path, key, step_y, step_x, plain_overlay_scale);
     EXPECT_TRUE(same_output(fast, plain));
 }
 

@@ -3,10 +3,10 @@
 #include "render/output_size.h"
 #include "support/alloc_failure.h"
 #include "support/bmp_file.h"
-#include "support/bounded_call.h"
+#include "support/call_failure.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "test_pictures.h"
-#include "truncating_read.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include <limits>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -152,12 +153,14 @@ TEST_F(OverlayScaleFailure, NonRegularBitmapGivesTwoWithoutBlocking) {
     ASSERT_EQ(mkfifo(dir_.file("fifo").c_str(), 0600), 0);
     for (const std::string &path : {dir_.file("fifo"), std::string("/dev/zero"), dir_.path()}) {
         SCOPED_TRACE(path);
-        const int result = result_within(10, [&] {
-            slot_ = marker();
-            const int r = scale(path, 1.0f, 1.0f);
-            return slot_ == marker() ? r : 100;
-        });
-        EXPECT_EQ(result, 2);
+        const std::string answer = run_in_child(
+            [&] {
+                slot_ = marker();
+                const int r = scale(path, 1.0f, 1.0f);
+                return "result " + std::to_string(r) + (slot_ == marker() ? "" : ", slot changed");
+            },
+            10);
+        EXPECT_EQ(answer, "result 2");
     }
 }
 
@@ -172,9 +175,17 @@ TEST_F(OverlayScaleFailure, BitmapCutShortWhileReadGivesTwo) {
         SCOPED_TRACE(c.name);
         write_bmp(big, keyed_picture(400, 100, kMagenta));
         slot_ = marker();
-        TruncationDuringRead cut(big, 1, 54 + 60 * 1200);
-        EXPECT_EQ(scale(big, c.step_y, c.step_x), 2);
-        EXPECT_TRUE(cut.done());
+        bool cut = false;
+        {
+            // Read 0 is the headers'; the file loses its last 40 rows before read 2.
+            const BeforeCall truncation(Call::read, [&](int n) {
+                if (n == 2) {
+                    cut = truncate(big.c_str(), 54 + 60 * 1200) == 0;
+                }
+            });
+            EXPECT_EQ(scale(big, c.step_y, c.step_x), 2);
+        }
+        EXPECT_TRUE(cut);
         EXPECT_EQ(slot_, marker());
     }
 }

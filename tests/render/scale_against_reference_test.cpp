@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstddef>
 #include <vector>
 
 namespace {
@@ -20,18 +18,6 @@ struct StepCase {
     Key key;
     float step_y, step_x;
 };
-
-// Where two outputs of the same size first differ, for a readable failure.
-testing::AssertionResult same_bytes(const std::vector<uint8_t> &library,
-                                    const std::vector<uint8_t> &expected, std::size_t row_bytes) {
-    const auto [lib, ref] = std::mismatch(library.begin(), library.end(), expected.begin());
-    if (lib == library.end()) {
-        return testing::AssertionSuccess();
-    }
-    const std::size_t at = static_cast<std::size_t>(lib - library.begin());
-    return testing::AssertionFailure() << "row " << at / row_bytes << ", byte " << at % row_bytes
-                                       << ": " << int(*lib) << ", expected " << int(*ref);
-}
 
 // The whole output, every byte, against the plain reference: sampling, keying, outside
 // samples past the right edge and past the bottom, and carried-over chroma all show.

@@ -14,9 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <syslog.h>
 #include <vector>
@@ -25,16 +23,6 @@ namespace tessorin_test {
 
 constexpr std::size_t kBufferBytes = 4096;
 constexpr std::size_t kOverlayHeaderBytes = 78;
-
-// Names of the entries in `folder`, sorted.
-inline std::vector<std::string> entries_of(const std::string &folder) {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 inline LogEntry error(const std::string &message) { return {LOG_ERR, message}; }
 

@@ -17,6 +17,7 @@ enum class Call {
     open,
     openat,
     flock,
+    read,
     renameat,
     unlink,
     snprintf,

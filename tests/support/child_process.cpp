@@ -8,7 +8,38 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define TESSORIN_TEST_CHILD_LEAK_CHECK 1
+#endif
+
 namespace tessorin_test {
+
+namespace {
+
+// Exit codes by which a child tells how its body ended besides returning.
+constexpr int kBodyThrew = 121;
+constexpr int kBodyLeaked = 122;
+
+// Runs the body in the child and ends the child. An exception must not leave the child:
+// it would unwind into the test runner's own loop and run the rest of the suite twice.
+// _exit skips the leak check that the sanitizer makes at a normal exit, so it is made here,
+// for library paths that only children run.
+[[noreturn]] void run_body_and_exit(const std::function<void()> &body) {
+    try {
+        body();
+    } catch (...) {
+        _exit(kBodyThrew);
+    }
+#ifdef TESSORIN_TEST_CHILD_LEAK_CHECK
+    if (__lsan_do_recoverable_leak_check() != 0) {
+        _exit(kBodyLeaked);
+    }
+#endif
+    _exit(0);
+}
+
+} // namespace
 
 ChildProcess::ChildProcess(const std::function<void(ChildProcess &self)> &body) {
     if (pipe(to_parent_) != 0) {
@@ -20,8 +51,7 @@ ChildProcess::ChildProcess(const std::function<void(ChildProcess &self)> &body) 
     }
     if (pid_ == 0) {
         close(to_parent_[0]);
-        body(*this);
-        _exit(0);
+        run_body_and_exit([&] { body(*this); });
     }
     close(to_parent_[1]);
     to_parent_[1] = -1;
@@ -76,7 +106,15 @@ std::string describe_end(int status) {
         return std::string("child killed by signal ") + std::to_string(signal) +
                (signal == SIGALRM ? " (it blocked)" : "");
     }
-    return "child ended with status " + std::to_string(WEXITSTATUS(status)) + " without an answer";
+    switch (WEXITSTATUS(status)) {
+    case kBodyThrew:
+        return "child threw an exception";
+    case kBodyLeaked:
+        return "child leaked";
+    default:
+        return "child ended with status " + std::to_string(WEXITSTATUS(status)) +
+               " without an answer";
+    }
 }
 
 } // namespace
@@ -102,7 +140,10 @@ std::string run_in_child(const std::function<std::string()> &body, unsigned seco
         close(answer_pipe[0]);
         status = child.wait();
     }
-    return answer.empty() ? describe_end(status) : answer.substr(1);
+    // The answer counts only from a child that ended well: one that leaked after
+    // answering is reported as leaking.
+    const bool ended_well = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ended_well && !answer.empty() ? answer.substr(1) : describe_end(status);
 }
 
 } // namespace tessorin_test

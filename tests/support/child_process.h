@@ -9,9 +9,10 @@
 
 namespace tessorin_test {
 
-// A forked child that runs `body` and ends with _exit(0). It can tell the parent once that
-// it has reached a point (signal_parent), which the parent awaits (await_signal). A child
-// still running when the object ends is killed.
+// A forked child that runs `body` and ends with _exit(0); with exit code 121 if `body`
+// threw, and, under AddressSanitizer, 122 if it left memory unreachable. It can tell the
+// parent once that it has reached a point (signal_parent), which the parent awaits
+// (await_signal). A child still running when the object ends is killed.
 class ChildProcess {
   public:
     explicit ChildProcess(const std::function<void(ChildProcess &self)> &body);

@@ -31,10 +31,12 @@ TempDir::~TempDir() {
 
 std::string TempDir::file(const std::string &name) const { return path_ + "/" + name; }
 
-std::vector<std::string> TempDir::entries() const {
-    DIR *d = opendir(path_.c_str());
+std::vector<std::string> TempDir::entries() const { return entries_of(path_); }
+
+std::vector<std::string> entries_of(const std::string &folder) {
+    DIR *d = opendir(folder.c_str());
     if (d == nullptr) {
-        throw std::runtime_error("cannot list " + path_);
+        throw std::runtime_error("cannot list " + folder);
     }
     std::vector<std::string> names;
     errno = 0;
@@ -47,7 +49,7 @@ std::vector<std::string> TempDir::entries() const {
     const int error = errno;
     closedir(d);
     if (error != 0) {
-        throw std::runtime_error("cannot list " + path_ + ": " + std::strerror(error));
+        throw std::runtime_error("cannot list " + folder + ": " + std::strerror(error));
     }
     std::sort(names.begin(), names.end());
     return names;

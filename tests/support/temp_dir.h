@@ -18,12 +18,15 @@ class TempDir {
     const std::string &path() const { return path_; }
     // path() + "/" + name
     std::string file(const std::string &name) const;
-    // Names of the entries in the folder, sorted, without "." and "..".
+    // entries_of(path())
     std::vector<std::string> entries() const;
 
   private:
     std::string path_;
 };
+
+// Names of the entries in `folder`, sorted, without "." and "..".
+std::vector<std::string> entries_of(const std::string &folder);
 
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes);
 void write_text(const std::string &path, const std::string &text);

@@ -337,12 +337,7 @@ TEST(ToolCheck, FixRemovesExactlyTheBrokenOverlayFilesAndTheLeftovers) {
     const auto fixed = run_tool({"check", folder, "--fix"});
     EXPECT_EQ(fixed.status, 0) << fixed;
     EXPECT_THAT(fixed.out, HasSubstr("left: 0 errors, 0 warnings")) << fixed;
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, kept);
+    EXPECT_EQ(tessorin_test::entries_of(folder), kept);
     const auto again = run_tool({"check", folder});
     EXPECT_EQ(again.status, 0) << again;
 }
