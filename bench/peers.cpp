@@ -54,14 +54,14 @@ SwscaleUyvy::~SwscaleUyvy() {
     sws_freeContext(context_);
 }
 
-void SwscaleUyvy::convert(const uint8_t *pixels, uint8_t *uyvy) const {
+bool SwscaleUyvy::convert(const uint8_t *pixels, uint8_t *uyvy) const {
     // The top row is the block's last: start there and step backwards.
     const int source_stride = stride(source_.width, 3);
     const uint8_t *const from[] = {pixels + size_t{source_.height - 1} * source_.width * 3};
     const int from_stride[] = {-source_stride};
     uint8_t *const to[] = {uyvy};
     const int to_stride[] = {stride(target_.width, 2)};
-    sws_scale(context_, from, from_stride, 0, rows(source_.height), to, to_stride);
+    return sws_scale(context_, from, from_stride, 0, rows(source_.height), to, to_stride) > 0;
 }
 
 } // namespace tessorin_bench

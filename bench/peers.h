@@ -19,7 +19,7 @@ bool libyuv_uyvy(const uint8_t *pixels, Size source, uint8_t *uyvy, Size target)
 
 // libswscale, bgr24 to uyvy422 with SWS_POINT, BT.601 at full range on both sides. The
 // context is made once for the pair of sizes, as a program that converts many pictures of
-// one format would keep it.
+// one format would keep it. convert is false when sws_scale writes no row.
 class SwscaleUyvy {
   public:
     SwscaleUyvy(Size source, Size target);
@@ -28,7 +28,7 @@ class SwscaleUyvy {
     SwscaleUyvy &operator=(const SwscaleUyvy &) = delete;
 
     bool ready() const { return context_ != nullptr; }
-    void convert(const uint8_t *pixels, uint8_t *uyvy) const;
+    bool convert(const uint8_t *pixels, uint8_t *uyvy) const;
 
   private:
     Size source_;

@@ -8,6 +8,7 @@
 #include "heap_peak.h"
 #include "job_folder.h"
 #include "page_mode.h"
+#include "peer_file.h"
 #include "peers.h"
 #include "picture.h"
 #include "tessorin.h"
@@ -50,16 +51,19 @@ void measure(benchmark::State &state, const JobFolder &folder, Pages pages, cons
 
 // The peers read the bitmap file and make the whole overlay file's bytes: the library's
 // header, then their picture.
-Call with_file(const JobFolder &f, std::function<void(const uint8_t *, uint8_t *)> convert,
+Call with_file(const JobFolder &f, std::function<bool(const uint8_t *, uint8_t *)> convert,
                bool write) {
-    return [&f, convert, write](benchmark::State &) {
-        const Bytes bitmap = read_whole(f.bitmap());
-        const Bytes out = allocate(f.overlay_bytes().size);
-        if (bitmap.size < 54 || !out.data) {
+    return [&f, convert, write](benchmark::State &state) {
+        Bytes out;
+        const PeerRun run =
+            run_peer(f.bitmap(), f.overlay_bytes().size, f.header_size(), convert, out);
+        if (run == PeerRun::not_converted) {
+            state.SkipWithError("the peer's conversion failed");
+        }
+        if (run != PeerRun::ok) {
             return false;
         }
         std::memcpy(out.data.get(), f.overlay_bytes().data.get(), f.header_size());
-        convert(bitmap.data.get() + 54, out.data.get() + f.header_size());
         return !write || write_replacing(f.overlay(), out.data.get(), out.size);
     };
 }
@@ -68,7 +72,7 @@ Call libyuv_call(const JobFolder &f, bool write) {
     return with_file(
         f,
         [&f](const uint8_t *pixels, uint8_t *uyvy) {
-            libyuv_uyvy(pixels, f.job().source, uyvy, f.job().target);
+            return libyuv_uyvy(pixels, f.job().source, uyvy, f.job().target);
         },
         write);
 }
@@ -79,7 +83,8 @@ Call libswscale_call(const JobFolder &f, bool write) {
         return [](benchmark::State &) { return false; };
     }
     return with_file(
-        f, [context](const uint8_t *pixels, uint8_t *uyvy) { context->convert(pixels, uyvy); },
+        f,
+        [context](const uint8_t *pixels, uint8_t *uyvy) { return context->convert(pixels, uyvy); },
         write);
 }
 

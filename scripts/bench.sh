@@ -24,14 +24,12 @@ fi
 install_missing bench.sh cmake make g++ pkg-config python3 libbenchmark-dev libyuv-dev \
     libswscale-dev
 
-mkdir -p "$build"
-if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORIN_BUILD_TOOLS=OFF \
-           -DTESSORIN_BUILD_TESTS=OFF -DTESSORIN_BUILD_BENCH=ON &&
-       cmake --build "$build" --target tessorin_bench -j "$(nproc)"; } >"$build/build.log" 2>&1; then
-    tail -n 40 "$build/build.log" >&2
-    echo "bench: the build failed; the whole log is $build/build.log" >&2
-    exit 1
-fi
+build_steps() {
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORIN_BUILD_TOOLS=OFF \
+        -DTESSORIN_BUILD_TESTS=OFF -DTESSORIN_BUILD_BENCH=ON &&
+        cmake --build "$build" --target tessorin_bench -j "$(nproc)"
+}
+build_logged bench "$build" build_steps
 
 "$build/bench/tessorin_bench" "${settings[@]}" --benchmark_display_aggregates_only=true \
     --benchmark_out="$results" --benchmark_out_format=json "$@"

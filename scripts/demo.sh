@@ -28,15 +28,14 @@ run() {
 }
 
 
+build_steps() {
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORIN_BUILD_TESTS=OFF &&
+        cmake --build "$build" -j "$(nproc)"
+}
+
 build_tool() {
     section "Building libtessorin and tessorin-tool into $build"
-    mkdir -p "$build"
-    if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORIN_BUILD_TESTS=OFF &&
-           cmake --build "$build" -j "$(nproc)"; } >"$build/build.log" 2>&1; then
-        tail -n 40 "$build/build.log" >&2
-        echo "demo: the build failed; the whole log is $build/build.log" >&2
-        exit 1
-    fi
+    build_logged demo "$build" build_steps
     echo "built $build/src/libtessorin.so and $tool"
 }
 

@@ -35,15 +35,13 @@ fi
 install_missing device_count.sh libc6:mipsel
 install_missing device_count.sh libyuv-dev:mipsel libswscale-dev:mipsel
 
-mkdir -p "$build"
-if ! { cmake -S bench/device -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mipsel-linux-gnu.cmake" \
-           -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$build" -j "$(nproc)" &&
-       INSNCOUNT_DIR="$PWD/$build/insncount" bash "$counter/build.sh"; } >"$build/build.log" 2>&1; then
-    tail -n 40 "$build/build.log" >&2
-    echo "device_count.sh: the build failed; the whole log is $build/build.log" >&2
-    exit 1
-fi
+build_steps() {
+    cmake -S bench/device -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mipsel-linux-gnu.cmake" \
+        -DCMAKE_BUILD_TYPE=Release &&
+        cmake --build "$build" -j "$(nproc)" &&
+        INSNCOUNT_DIR="$PWD/$build/insncount" bash "$counter/build.sh"
+}
+build_logged device_count.sh "$build" build_steps
 
 # Each count starts from the same state: the driver reads the pictures and writes nothing,
 # and the emulator gets the same small environment every time.

@@ -36,18 +36,16 @@ while (($#)); do
     shift
 done
 
+build_steps() {
+    cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSORIN_SANITIZER=address \
+        -DTESSORIN_BUILD_FUZZ=ON -DTESSORIN_BUILD_TESTS=OFF -DTESSORIN_BUILD_TOOLS=OFF &&
+        cmake --build "$build" -j "$(nproc)" --target make_seeds "${targets[@]/%/_fuzz}"
+}
+
 build_targets() {
     echo "== Building the fuzz targets into $build"
-    mkdir -p "$build"
-    if ! { cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-               -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSORIN_SANITIZER=address \
-               -DTESSORIN_BUILD_FUZZ=ON -DTESSORIN_BUILD_TESTS=OFF -DTESSORIN_BUILD_TOOLS=OFF &&
-           cmake --build "$build" -j "$(nproc)" --target make_seeds "${targets[@]/%/_fuzz}"; } \
-           >"$build/build.log" 2>&1; then
-        tail -n 40 "$build/build.log" >&2
-        echo "fuzz: the build failed; the whole log is $build/build.log" >&2
-        exit 1
-    fi
+    build_logged fuzz "$build" build_steps
 }
 
 # run_target NAME CORPUS: runs NAME_fuzz for $seconds on CORPUS (where it keeps new inputs)

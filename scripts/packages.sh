@@ -19,3 +19,16 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
         >/dev/null
 }
+
+# build_logged SCRIPT FOLDER COMMAND... runs COMMAND (the steps of a build) with its output in
+# FOLDER/build.log; when it fails, it shows the log's last 40 lines and stops.
+build_logged() {
+    local script=$1 folder=$2
+    shift 2
+    mkdir -p "$folder"
+    if ! "$@" >"$folder/build.log" 2>&1; then
+        tail -n 40 "$folder/build.log" >&2
+        echo "$script: the build failed; the whole log is $folder/build.log" >&2
+        exit 1
+    fi
+}

@@ -9,6 +9,7 @@
 // then converting into a block of its own), memcpy (of the bitmap's pixel block, read once).
 #include "file_io.h"
 #include "jobs.h"
+#include "peer_file.h"
 #include "peers.h"
 #include "picture.h"
 #include "tessorin.h"
@@ -20,8 +21,6 @@
 
 namespace tessorin_bench {
 namespace {
-
-constexpr size_t kHeader = 54;
 
 const Job *first_with_source(Size source) {
     for (const Job &job : kJobs) {
@@ -60,13 +59,9 @@ bool scale_once(const Job &job, const std::string &bitmap) {
 
 // Reads the file and converts its pixel block into a block of the output's size.
 template <class Convert>
-bool peer_once(const Job &job, const std::string &bitmap, Convert convert) {
-    const Bytes file = read_whole(bitmap);
-    const Bytes out = allocate(size_t{2} * job.output_pixels());
-    if (file.size <= kHeader || !out.data) {
-        return false;
-    }
-    return convert(file.data.get() + kHeader, out.data.get());
+bool peer_once(const Job &job, const std::string &bitmap, const Convert &convert) {
+    Bytes out;
+    return run_peer(bitmap, size_t{2} * job.output_pixels(), 0, convert, out) == PeerRun::ok;
 }
 
 int repeat(const Job &job, const std::string &work, const std::string &bitmap, long reps) {
@@ -88,8 +83,7 @@ int repeat(const Job &job, const std::string &work, const std::string &bitmap, l
     } else if (work == "libswscale") {
         const SwscaleUyvy context(job.source, job.target);
         const auto convert = [&context](const uint8_t *pixels, uint8_t *uyvy) {
-            context.convert(pixels, uyvy);
-            return true;
+            return context.convert(pixels, uyvy);
         };
         for (long i = 0; i < reps && context.ready(); ++i) {
             if (!peer_once(job, bitmap, convert)) {
@@ -101,13 +95,13 @@ int repeat(const Job &job, const std::string &work, const std::string &bitmap, l
         // Between two blocks of malloc's alignment: the file's block starts at byte 54, where
         // a copy would cost more for the misalignment alone.
         const Bytes file = read_whole(bitmap);
-        const size_t size = file.size > kHeader ? file.size - kHeader : 0;
+        const size_t size = file.size > kBitmapPixelsAt ? file.size - kBitmapPixelsAt : 0;
         const Bytes pixels = allocate(size);
         const Bytes copy = allocate(size);
         if (!pixels.data || !copy.data) {
             return 1;
         }
-        std::memcpy(pixels.data.get(), file.data.get() + kHeader, size);
+        std::memcpy(pixels.data.get(), file.data.get() + kBitmapPixelsAt, size);
         for (long i = 0; i < reps; ++i) {
             std::memcpy(copy.data.get(), pixels.data.get(), size);
         }

@@ -189,6 +189,11 @@ TEST(ToolCheck, FindsTheFolderMissingOrNotADirectory) {
     expect_finding(dir.file("none"), "error    @: missing: requests give -1");
     write_text(dir.file("file"), "");
     expect_finding(dir.file("file"), "error    @: not a directory");
+    // A link to itself is there, but its status cannot be queried.
+    std::filesystem::create_symlink("loop", dir.file("loop"));
+    expect_finding(dir.file("loop"),
+                   "error    @: cannot be queried (Too many levels of symbolic links): requests "
+                   "give -1");
 }
 
 struct KeyCase {

@@ -1,7 +1,5 @@
 #include "bitmap_check.h"
 
-#include "file_status.h"
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -92,8 +90,7 @@ BitmapCheck refused(const std::string &path, const std::string &fault) {
 
 } // namespace
 
-BitmapCheck check_bitmap(const std::string &path) {
-    const FileStatus status = file_status(path);
+BitmapCheck check_bitmap(const std::string &path, const FileStatus &status) {
     if (status.kind != FileStatus::regular) {
         return refused(path, status.fault);
     }

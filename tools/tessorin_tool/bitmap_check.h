@@ -5,6 +5,7 @@
 #define TESSORIN_TOOL_BITMAP_CHECK_H
 
 #include "command_line.h"
+#include "file_status.h"
 #include "finding.h"
 
 #include <optional>
@@ -17,8 +18,9 @@ struct BitmapCheck {
     std::optional<Size> size; // set when the bitmap is accepted
 };
 
-// Judges the bitmap file `path` as the device's 32-bit build of the library loads it.
-BitmapCheck check_bitmap(const std::string &path);
+// Judges the bitmap file `path`, whose status is `status`, as the device's 32-bit build of
+// the library loads it.
+BitmapCheck check_bitmap(const std::string &path, const FileStatus &status);
 
 } // namespace tessorin_tool
 

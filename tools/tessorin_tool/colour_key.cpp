@@ -1,7 +1,6 @@
 #include "colour_key.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,18 +92,12 @@ std::optional<KeyChoice> choose_key(const ColourSet &used) {
     return least_chroma_unused(used);
 }
 
-Chroma chroma_of(Rgb c) {
-    return {-0.168736 * c.r - 0.331264 * c.g + 0.5 * c.b,
-            0.5 * c.r - 0.418688 * c.g - 0.081312 * c.b};
-}
-
-// Above this length of (Cb, Cr) a grey neighbour of a keyed pixel moves by more than
-// about 7 levels in some channel.
-constexpr double kStrongChroma = 8;
+// Above a length of (Cb, Cr) of 8 a grey neighbour of a keyed pixel moves by more than
+// about 7 levels in some channel. Squared, in squared_chroma's units of 10^-6.
+constexpr int64_t kStrongSquaredChroma = int64_t{8'000'000} * 8'000'000;
 
 bool has_strong_chroma(Rgb key) {
-    const Chroma chroma = chroma_of(key);
-    return std::hypot(chroma.cb, chroma.cr) > kStrongChroma;
+    return squared_chroma(key) > kStrongSquaredChroma;
 }
 
 std::string hex_colour(Rgb colour) {

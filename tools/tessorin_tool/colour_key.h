@@ -39,13 +39,6 @@ struct KeyChoice {
 // farthest from the picture's colours if there is one. Nothing when every colour is used.
 std::optional<KeyChoice> choose_key(const ColourSet &used);
 
-// Full-range BT.601 chroma, each from -128 to 128.
-struct Chroma {
-    double cb;
-    double cr;
-};
-Chroma chroma_of(Rgb colour);
-
 // True when the key's chroma is strong enough to tint its neighbours visibly.
 bool has_strong_chroma(Rgb key);
 

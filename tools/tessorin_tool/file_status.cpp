@@ -31,8 +31,10 @@ FileStatus file_status(const std::string &path) {
         result.fault = errno == ENOENT ? "missing" : std::strerror(errno);
         return result;
     }
-    result.kind = S_ISREG(status.st_mode) ? FileStatus::regular : FileStatus::other;
-    if (result.kind == FileStatus::other) {
+    result.kind = S_ISREG(status.st_mode)   ? FileStatus::regular
+                  : S_ISDIR(status.st_mode) ? FileStatus::directory
+                                            : FileStatus::other;
+    if (result.kind != FileStatus::regular) {
         result.fault = std::string("not a regular file (") + kind_of(status.st_mode) + ")";
     }
     result.length = static_cast<uint64_t>(status.st_size);

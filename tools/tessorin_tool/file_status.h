@@ -10,8 +10,9 @@
 namespace tessorin_tool {
 
 struct FileStatus {
-    enum Kind { missing, regular, other, unknown } kind = missing;
-    std::string fault; // other: "not a regular file (a directory)"; unknown: the error
+    enum Kind { missing, regular, directory, other, unknown } kind = missing;
+    // directory, other: "not a regular file (a directory)"; unknown: the error
+    std::string fault;
     uint64_t length = 0;
     timespec modified{};
 };

@@ -1,5 +1,6 @@
 #include "folder_check.h"
 
+#include "file_status.h"
 #include "overlay_check.h"
 #include "overlay_folder.h"
 #include "tool_error.h"
@@ -64,12 +65,15 @@ void check_entries(const std::string &directory, const OverlaySources &sources,
 } // namespace
 
 std::vector<Finding> check_folder(const std::string &directory, std::optional<Size> max) {
-    std::error_code error;
-    const fs::file_status status = fs::status(directory, error);
-    if (!fs::exists(status)) {
+    const FileStatus status = file_status(directory);
+    if (status.kind == FileStatus::missing) {
         return {{Severity::error, directory, "missing: requests give -1"}};
     }
-    if (!fs::is_directory(status)) {
+    if (status.kind == FileStatus::unknown) {
+        return {{Severity::error, directory,
+                 "cannot be queried (" + status.fault + "): requests give -1"}};
+    }
+    if (status.kind != FileStatus::directory) {
         return {{Severity::error, directory,
                  "not a directory: requests give 0 at once and build nothing"}};
     }

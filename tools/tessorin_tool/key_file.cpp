@@ -1,7 +1,6 @@
 #include "key_file.h"
 
 #include "colour_key.h"
-#include "file_status.h"
 
 #include <algorithm>
 #include <cctype>
@@ -95,8 +94,7 @@ KeyCheck key_of(const std::string &path, const std::string &text, const Fields &
 
 } // namespace
 
-KeyCheck check_key_file(const std::string &path) {
-    const FileStatus status = file_status(path);
+KeyCheck check_key_file(const std::string &path, const FileStatus &status) {
     if (status.kind == FileStatus::missing) {
         return {{Severity::note, path, std::string("missing") + kNoKeyText}, std::nullopt};
     }

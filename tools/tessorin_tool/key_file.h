@@ -5,6 +5,7 @@
 #define TESSORIN_TOOL_KEY_FILE_H
 
 #include "command_line.h"
+#include "file_status.h"
 #include "finding.h"
 
 #include <optional>
@@ -17,7 +18,8 @@ struct KeyCheck {
     std::optional<Rgb> key; // the colour that becomes transparent; none when nothing does
 };
 
-KeyCheck check_key_file(const std::string &path);
+// Reads the colour-key file `path`, whose status is `status`.
+KeyCheck check_key_file(const std::string &path, const FileStatus &status);
 
 } // namespace tessorin_tool
 

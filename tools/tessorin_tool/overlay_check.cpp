@@ -111,8 +111,10 @@ Finding judge_contents(const OverlayFile &file, const FileStatus &status, const 
 OverlaySources read_sources(const std::string &directory) {
     const std::string bitmap_path = directory + "/bmp";
     const std::string key_path = directory + "/pal";
-    return {bitmap_path, check_bitmap(bitmap_path), file_status(bitmap_path),
-            key_path,    check_key_file(key_path),  file_status(key_path)};
+    const FileStatus bitmap_status = file_status(bitmap_path);
+    const FileStatus key_status = file_status(key_path);
+    return {bitmap_path, check_bitmap(bitmap_path, bitmap_status), bitmap_status,
+            key_path,    check_key_file(key_path, key_status),     key_status};
 }
 
 std::optional<Finding> check_overlay_file(const std::string &path, const OverlayName &name,

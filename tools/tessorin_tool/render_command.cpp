@@ -2,6 +2,7 @@
 // what came back and whether the overlay file was built or already there.
 #include "bitmap_check.h"
 #include "command.h"
+#include "file_status.h"
 #include "overlay_check.h"
 #include "overlay_reader.h"
 #include "tool_error.h"
@@ -107,7 +108,8 @@ std::string why_not_scaled(const std::string &directory, bool named) {
     if (!named) {
         return "the platform reported no maximum resolution (a width or height of 0)";
     }
-    const BitmapCheck bitmap = check_bitmap(directory + "/bmp");
+    const std::string path = directory + "/bmp";
+    const BitmapCheck bitmap = check_bitmap(path, file_status(path));
     if (!bitmap.size) {
         return format_finding(bitmap.finding);
     }
