@@ -22,3 +22,11 @@ if(_tessorin_sanitize)
   add_compile_options(${_tessorin_sanitize})
   add_link_options(${_tessorin_sanitize})
 endif()
+
+# Stricter warnings for the code that ships (the library, the platform stand-in and the
+# tool): they pass today and are kept on so that they keep passing.
+set(TESSORIN_STRICT_WARNINGS
+  -Wshadow -Wconversion -Wsign-conversion -Wcast-qual -Wcast-align
+  -Wdouble-promotion -Wformat=2 -Wundef -Wduplicated-cond -Wlogical-op -Wpedantic
+  -Wimplicit-fallthrough -Wmissing-declarations
+  $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast -Wuseless-cast>)

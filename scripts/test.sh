@@ -2,6 +2,7 @@
 # The test command. On a fresh Debian 12 machine, run as root, it installs the packages the
 # build needs when they are missing, then runs these steps and stops at the first failure:
 #
+#   format   every C and C++ file as .clang-format says
 #   host     build/test-host   the whole suite, plain build at the default build type
 #   asan     build/test-asan   the suite under AddressSanitizer with UndefinedBehaviorSanitizer
 #   tsan     build/test-tsan   the suite under ThreadSanitizer
@@ -19,7 +20,7 @@ source scripts/packages.sh
 
 jobs=$(nproc)
 packages=(cmake make g++ libgtest-dev libgmock-dev googletest libpng-dev pkg-config binutils
-          g++-mipsel-linux-gnu qemu-user)
+          g++-mipsel-linux-gnu qemu-user clang-format)
 readme_copy=build/readme
 
 # Every build below reads this at its first configure, the README's commands included.
@@ -29,7 +30,7 @@ export TESSORIN_WERROR=ON
 mapfile -t readme_blocks < <(bash scripts/readme_blocks.sh list README.md)
 
 # The steps, in order, for the summary: the suites, then the README blocks that run.
-steps=(host asan tsan)
+steps=(format host asan tsan)
 for block in "${readme_blocks[@]}"; do
     case ${block#*$'\t'} in
         "run "* | "output-of "*) steps+=("${block#*$'\t'}") ;;
@@ -193,6 +194,8 @@ trap summary EXIT
 
 install_missing test.sh "${packages[@]}"
 current=
+
+run_step format bash scripts/check_format.sh
 
 run_step host suite host "plain build"
 

@@ -5,7 +5,7 @@
 
 #include "tessorin.h"
 
-#include "image/checked_size.h"
+#include "common/checked_size.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -20,7 +20,8 @@ bool file_header_accepted(const uint8_t *h) noexcept {
 }
 
 bool info_header_accepted(const uint8_t *h) noexcept {
-    return le16(h + 26) == 1 && le16(h + 28) == 24 && le32(h + 30) == 0 && (header_width(h) & 3u) == 0;
+    return le16(h + 26) == 1 && le16(h + 28) == 24 && le32(h + 30) == 0 &&
+           (header_width(h) & 3u) == 0;
 }
 
 // Reads until `size` bytes have arrived, the file ends or a read fails; returns how many

@@ -1,6 +1,6 @@
 #include "tessorin.h"
 
-#include "image/checked_size.h"
+#include "common/checked_size.h"
 
 #include <cstddef>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "overlay_file/overlay_store.h"
 
-#include "image/checked_size.h"
+#include "common/checked_size.h"
 #include "overlay_file/overlay_contents.h"
 #include "overlay_file/overlay_header.h"
 #include "overlay_file/replace_file.h"

@@ -87,8 +87,8 @@ bool replace_file(const char *path, const mode_t *kept_mode,
     if (fd < 0) {
         return false;
     }
-    const bool replaced = fill_temp(fd, kept_mode, contents) &&
-                          renameat(folder.fd(), temp, folder.fd(), name) == 0;
+    const bool replaced =
+        fill_temp(fd, kept_mode, contents) && renameat(folder.fd(), temp, folder.fd(), name) == 0;
     if (!replaced) {
         unlinkat(folder.fd(), temp, 0);
     }

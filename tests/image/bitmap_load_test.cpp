@@ -9,8 +9,8 @@
 
 #include <cstring>
 #include <functional>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -19,7 +19,9 @@ using namespace tessorin_test;
 
 bitmap *const kStale = reinterpret_cast<bitmap *>(uintptr_t{0x10});
 
-int load(const std::string &path, bitmap **slot) { return bitmap_load(path.c_str(), slot); }
+int load(const std::string &path, bitmap **slot) {
+    return bitmap_load(path.c_str(), slot);
+}
 
 TEST(BitmapLoad, KeepsTheHeaderAsReadAndReadsTheBlockFromByte54) {
     TempDir dir;
@@ -77,7 +79,11 @@ TEST(BitmapLoad, RefusesWithTheFirstFailingCheck) {
         {"one pixel byte short", no_header, [](std::vector<uint8_t> &b) { b.pop_back(); }, 3},
         {"empty file", no_header, [](std::vector<uint8_t> &b) { b.clear(); }, 3},
         // A block that even a 64-bit size_t cannot hold cannot be provided.
-        {"block beyond size_t", [](BmpHeader &h) { h.width = 0xFFFFFFFC; h.height = 0xFFFFFFFF; },
+        {"block beyond size_t",
+         [](BmpHeader &h) {
+             h.width = 0xFFFFFFFC;
+             h.height = 0xFFFFFFFF;
+         },
          no_edit, 1},
     };
     TempDir dir;
@@ -100,8 +106,8 @@ TEST(BitmapLoad, RefusesWithTheFirstFailingCheck) {
 TEST(BitmapLoad, AnythingButARegularFileIsAFileErrorAndNeverBlocks) {
     TempDir dir;
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
-    for (const std::string &path : {dir.file("none"), dir.path(), dir.file("fifo"),
-                                    std::string("/dev/zero")}) {
+    for (const std::string &path :
+         {dir.file("none"), dir.path(), dir.file("fifo"), std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
         const std::string answer = run_in_child(
             [&] {

@@ -62,9 +62,9 @@ TEST(MatrixAlloc, RefusesEmptyAndUnrepresentableSizesBeforeAllocating) {
         {0, 16, false},
         {16, 0, false},
         {0, 0, false},
-        {65536, 65536, true},          // block of exactly 2^32 bytes wraps to 0
-        {65537, 65537, true},          // wraps to a small block
-        {1u << 30, 1, true},           // row table of 2^32 bytes with 4-byte pointers
+        {65536, 65536, true}, // block of exactly 2^32 bytes wraps to 0
+        {65537, 65537, true}, // wraps to a small block
+        {1u << 30, 1, true},  // row table of 2^32 bytes with 4-byte pointers
         {UINT32_MAX, UINT32_MAX, true},
     };
     for (const Refusal &c : cases) {
@@ -73,7 +73,8 @@ TEST(MatrixAlloc, RefusesEmptyAndUnrepresentableSizesBeforeAllocating) {
             continue;
         }
         matrix *m = kStale;
-        const int calls = count_allocations([&] { EXPECT_EQ(matrix_alloc(&m, c.rows, c.bytes_per_row), 1); });
+        const int calls =
+            count_allocations([&] { EXPECT_EQ(matrix_alloc(&m, c.rows, c.bytes_per_row), 1); });
         EXPECT_EQ(calls, 0);
         EXPECT_EQ(m, nullptr);
     }

@@ -47,7 +47,8 @@ TEST_F(PlaneSplit, TurnsRowsUpsideDownAndKeepsColumnsAndChannels) {
         header.image_size = 1; // the image-size field plays no part
         bitmap *b = load(picture, header);
         ASSERT_NE(b, nullptr);
-        std::vector<uint8_t> before(reinterpret_cast<uint8_t *>(b), reinterpret_cast<uint8_t *>(b) + 54);
+        std::vector<uint8_t> before(reinterpret_cast<uint8_t *>(b),
+                                    reinterpret_cast<uint8_t *>(b) + 54);
         before.insert(before.end(), b->pixels, b->pixels + w * h * 3);
 
         Planes planes;
@@ -73,7 +74,10 @@ TEST_F(PlaneSplit, TurnsRowsUpsideDownAndKeepsColumnsAndChannels) {
 TEST_F(PlaneSplit, EachFailedAllocationReleasesAllThreePlanes) {
     bitmap *b = load(varied_picture(4, 2));
     ASSERT_NE(b, nullptr);
-    const int sites = count_allocations([&] { Planes p; ASSERT_EQ(p.split(b), 0); });
+    const int sites = count_allocations([&] {
+        Planes p;
+        ASSERT_EQ(p.split(b), 0);
+    });
     ASSERT_EQ(sites, 9);
     for (int failing = 0; failing < sites; ++failing) {
         SCOPED_TRACE(failing);

@@ -77,7 +77,9 @@ struct Fault {
     bool with_nothing; // false: the call is made only when an older file is replaced
 };
 
-void PrintTo(const Fault &f, std::ostream *out) { *out << f.what; }
+void PrintTo(const Fault &f, std::ostream *out) {
+    *out << f.what;
+}
 
 class OverlaySaveFault : public ::testing::TestWithParam<Fault> {};
 
@@ -98,7 +100,8 @@ constexpr int kEvery = CallFailure::kEvery;
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, OverlaySaveFault,
-    ::testing::Values(Fault{"temporary file cannot be created", Call::openat, ENOSPC, 0, kEvery, true},
+    ::testing::Values(Fault{"temporary file cannot be created", Call::openat, ENOSPC, 0, kEvery,
+                            true},
                       Fault{"every temporary name taken", Call::openat, EEXIST, 0, kEvery, true},
                       Fault{"permission bits cannot be copied", Call::fchmod, EPERM, 0, 1, false},
                       Fault{"header not written", Call::fwrite, EIO, 0, 1, true},
@@ -112,7 +115,8 @@ TEST(OverlaySave, EmptyPictureGivesTwoAndLeavesTheFolderAsItWas) {
     uint8_t byte = 0;
     uint8_t *rows[] = {&byte};
     const matrix empty{0, 1, rows};
-    expect_failed_save_changes_nothing([&](const char *name) { return overlay_save(&empty, name); });
+    expect_failed_save_changes_nothing(
+        [&](const char *name) { return overlay_save(&empty, name); });
 }
 
 // The header holds 16 bits of each size; a file whose header held only the low bits would

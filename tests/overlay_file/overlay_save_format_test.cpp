@@ -22,7 +22,9 @@ struct SizeCase {
     std::array<uint8_t, 4> size_fields; // bytes 6 to 9: width in pixels, then rows
 };
 
-void PrintTo(const SizeCase &c, std::ostream *out) { *out << c.what; }
+void PrintTo(const SizeCase &c, std::ostream *out) {
+    *out << c.what;
+}
 
 class OverlaySaveFormat : public ::testing::TestWithParam<SizeCase> {};
 
@@ -37,7 +39,8 @@ TEST_P(OverlaySaveFormat, WritesTheHeaderThenTheRowsInOrder) {
     const std::vector<uint8_t> block = picture.bytes();
     ASSERT_EQ(file.size(), kHeaderBytes + block.size());
     const auto [w0, w1, h0, h1] = c.size_fields;
-    std::vector<uint8_t> header = {0x6F, 0x67, 0x32, 0x30, 0x02, 0x10, w0, w1, h0, h1, 0xFF, 0xFF, 0x01};
+    std::vector<uint8_t> header = {0x6F, 0x67, 0x32, 0x30, 0x02, 0x10, w0,
+                                   w1,   h0,   h1,   0xFF, 0xFF, 0x01};
     header.resize(kHeaderBytes, 0);
     EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + kHeaderBytes), header);
     EXPECT_TRUE(std::equal(block.begin(), block.end(), file.begin() + kHeaderBytes))
@@ -46,12 +49,13 @@ TEST_P(OverlaySaveFormat, WritesTheHeaderThenTheRowsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, OverlaySaveFormat,
-    ::testing::Values(SizeCase{"8 x 2 pixels", 16, 2, {0x08, 0x00, 0x02, 0x00}},
-                      SizeCase{"720 x 576 pixels", 1440, 576, {0xD0, 0x02, 0x40, 0x02}},
-                      SizeCase{"odd row length: pixels rounded down", 17, 1, {0x08, 0x00, 0x01, 0x00}},
-                      SizeCase{"65535 pixels wide", 131070, 1, {0xFF, 0xFF, 0x01, 0x00}},
-                      SizeCase{"65535 pixels wide, odd row length", 131071, 1, {0xFF, 0xFF, 0x01, 0x00}},
-                      SizeCase{"65535 rows", 2, 65535, {0x01, 0x00, 0xFF, 0xFF}}));
+    ::testing::Values(
+        SizeCase{"8 x 2 pixels", 16, 2, {0x08, 0x00, 0x02, 0x00}},
+        SizeCase{"720 x 576 pixels", 1440, 576, {0xD0, 0x02, 0x40, 0x02}},
+        SizeCase{"odd row length: pixels rounded down", 17, 1, {0x08, 0x00, 0x01, 0x00}},
+        SizeCase{"65535 pixels wide", 131070, 1, {0xFF, 0xFF, 0x01, 0x00}},
+        SizeCase{"65535 pixels wide, odd row length", 131071, 1, {0xFF, 0xFF, 0x01, 0x00}},
+        SizeCase{"65535 rows", 2, 65535, {0x01, 0x00, 0xFF, 0xFF}}));
 
 TEST(OverlaySave, ReplacesALongerFileWhole) {
     TempDir dir;

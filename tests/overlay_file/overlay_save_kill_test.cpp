@@ -70,7 +70,8 @@ TEST(OverlaySaveKilled, NameHoldsTheOldOrTheWholeFileAndLeftoversGo) {
         SCOPED_TRACE(kind.what);
         TempDir dir;
         const std::string name = dir.file(kName);
-        const std::string file = kind.before == Before::link_to_regular_file ? dir.file("target") : name;
+        const std::string file =
+            kind.before == Before::link_to_regular_file ? dir.file("target") : name;
         if (kind.before != Before::nothing) {
             tessorin_test::write_file(file, old);
         }

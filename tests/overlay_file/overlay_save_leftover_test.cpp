@@ -83,7 +83,7 @@ TEST(OverlaySaveLeftovers, KeepsEverythingElse) {
         stem + "a1b2c3d4e.tmp",                          // nine
         stem + "A1B2C3D4.tmp",                           // not drawn from the alphabet
         stem + "a1b2c3d4.tmp2",
-        std::string(kName) + ".a1b2c3d4.tmp",            // no leading dot
+        std::string(kName) + ".a1b2c3d4.tmp", // no leading dot
     };
     for (const std::string &file : kept_files) {
         tessorin_test::write_text(dir.file(file), "x");

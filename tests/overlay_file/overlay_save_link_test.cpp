@@ -34,7 +34,8 @@ const char kName[] = "720x576_800x600";
 std::string link_text(const std::string &link) {
     char text[4096];
     const ssize_t length = readlink(link.c_str(), text, sizeof text);
-    return length < 0 ? std::string("(not a link)") : std::string(text, static_cast<std::size_t>(length));
+    return length < 0 ? std::string("(not a link)")
+                      : std::string(text, static_cast<std::size_t>(length));
 }
 
 // Stops the test at a failed step of building its fixture.
@@ -62,7 +63,8 @@ struct LinkedName {
             require(symlink("b", (targets + "/a").c_str()) == 0, "symlink " + targets + "/a");
         }
         require(symlink("targets/a", name.c_str()) == 0, "symlink " + name);
-        targets_entries = chain ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"a"};
+        targets_entries =
+            chain ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"a"};
     }
 
     // The links as they were, and no temporary file beside the name or the target.

@@ -46,13 +46,13 @@ struct ModeCase {
 
 TEST(OverlaySave, NewFileFollowsTheUmaskAndAReplacedFileKeepsItsBits) {
     const ModeCase cases[] = {
-        {022, -1, 0644}, {077, -1, 0600}, {0, -1, 0666},
+        {022, -1, 0644},   {077, -1, 0600}, {0, -1, 0666},
         {077, 0644, 0644}, {0, 0600, 0600}, {022, 0751, 0751},
     };
     const PatternMatrix picture(2, 16);
     for (const ModeCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << ", older file "
-                                        << c.older_mode);
+        SCOPED_TRACE(testing::Message()
+                     << std::oct << "umask " << c.umask << ", older file " << c.older_mode);
         TempDir dir;
         const std::string name = dir.file("720x576_800x600");
         if (c.older_mode >= 0) {
@@ -69,9 +69,8 @@ TEST(OverlaySave, NewFileFollowsTheUmaskAndAReplacedFileKeepsItsBits) {
 // fits: in a path of PATH_MAX - 1 characters whose last part is NAME_MAX long.
 TEST(OverlaySave, WritesAPathOfTheLongestLength) {
     TempDir dir;
-    const std::string name =
-        tessorin_test::make_deep_folder(dir.path(), PATH_MAX - 2 - NAME_MAX) + "/" +
-        std::string(NAME_MAX, 'n');
+    const std::string name = tessorin_test::make_deep_folder(dir.path(), PATH_MAX - 2 - NAME_MAX) +
+                             "/" + std::string(NAME_MAX, 'n');
     ASSERT_EQ(name.size(), std::size_t{PATH_MAX - 1});
     const PatternMatrix picture(2, 16);
 

@@ -30,8 +30,8 @@ constexpr uint32_t kHeight = 576;
 
 // Vertical bars across a 1920 x 1080 picture, 90 columns each at 720 x 576: mid-tones,
 // which a decoder of the wrong range shifts, and the extremes, which it clips.
-const std::vector<Rgb> kBars = {{200, 80, 40},  {40, 160, 200}, {128, 128, 128}, {90, 90, 200},
-                                {230, 200, 150}, {20, 60, 30},  {255, 0, 0},    {250, 250, 250}};
+const std::vector<Rgb> kBars = {{200, 80, 40},   {40, 160, 200}, {128, 128, 128}, {90, 90, 200},
+                                {230, 200, 150}, {20, 60, 30},   {255, 0, 0},     {250, 250, 250}};
 constexpr uint32_t kBarColumns = kWidth / 8;
 // A chroma pair that straddles two bars mixes them, so columns this near an edge are not
 // compared.

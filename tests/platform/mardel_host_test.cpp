@@ -69,10 +69,10 @@ TEST(PlatformStandIn, ReportsTheResolutionOfTheVariable) {
 // and says so, naming the setting.
 TEST(PlatformStandIn, RefusesAMalformedSettingOnStderr) {
     const char *const settings[] = {
-        "",          "800",          "800x",           "x600",           "800x600x",
-        "800X600",   "800*600",      "-1x600",         "800x-1",         "8OOx600",
-        "800x600 ",  "2147483648x1", "1x2147483648",   "99999999999x1",  "1x99999999999",
-        " 800x600",  "+800x600",     "800x 600",
+        "",         "800",          "800x",         "x600",          "800x600x",
+        "800X600",  "800*600",      "-1x600",       "800x-1",        "8OOx600",
+        "800x600 ", "2147483648x1", "1x2147483648", "99999999999x1", "1x99999999999",
+        " 800x600", "+800x600",     "800x 600",
     };
     for (const char *setting : settings) {
         SCOPED_TRACE(testing::Message() << '"' << setting << '"');

@@ -65,24 +65,24 @@ constexpr Key kKey = key_of(kMagenta);
 
 TEST_F(CrossTargetHash, OutputsAtAwkwardStepsHaveTheirKnownHashes) {
     const HashCase table[] = {
-        {"sevenths and ninths", kSquare, kKey, 30.0f / 7.0f, 40.0f / 9.0f,
-         12, 8, 0xbcccad72a65015b7u},
-        {"a quotient like 1920 / 720", kSquare, kKey, 30.0f / 11.0f, 40.0f / 15.0f,
-         16, 12, 0x61e873da534ed15au},
+        {"sevenths and ninths", kSquare, kKey, 30.0f / 7.0f, 40.0f / 9.0f, 12, 8,
+         0xbcccad72a65015b7u},
+        {"a quotient like 1920 / 720", kSquare, kKey, 30.0f / 11.0f, 40.0f / 15.0f, 16, 12,
+         0x61e873da534ed15au},
         // 40 / 0.99999994 rounds above 40, 40 / 1.0000001 below it.
         {"just below 1", kSquare, kKey, 0.99999994f, 0.99999994f, 44, 32, 0x91bb5ce4a88d5fcdu},
         {"just above 1", kSquare, kKey, 1.0000001f, 1.0000001f, 40, 32, 0xaa232d5fe0445d00u},
         {"enlargement by 0.3 and 0.7", kSquare, kKey, 0.3f, 0.7f, 60, 100, 0x8c16359a3d2e1bc8u},
         // 40 / (1 / 7) is exactly 280 in single precision.
-        {"enlargement by thirds and sevenths", kSquare, kKey, 1.0f / 3.0f, 1.0f / 7.0f,
-         280, 92, 0x722d02510dcfae5du},
+        {"enlargement by thirds and sevenths", kSquare, kKey, 1.0f / 3.0f, 1.0f / 7.0f, 280, 92,
+         0x722d02510dcfae5du},
         {"no key", kSquare, kNoKey, 1.3f, 1.7f, 24, 24, 0x8289c27f0684d894u},
-        {"wide reduction by 300 / 97", kWide, kKey, 7.0f / 3.0f, 300.0f / 97.0f,
-         100, 4, 0xe19cb1681e554fe8u},
+        {"wide reduction by 300 / 97", kWide, kKey, 7.0f / 3.0f, 300.0f / 97.0f, 100, 4,
+         0xe19cb1681e554fe8u},
         {"tiny horizontal step", kWide, kKey, 2.5f, 0.0625f, 4800, 4, 0x1f78fc3b2b28db05u},
         {"huge steps", kSquare, kKey, 1e30f, 1e30f, 4, 4, 0xd1cc8f0f7d75dc7bu},
-        {"huge horizontal, tiny vertical step", kWide, kKey, 0.01f, 1e20f,
-         4, 700, 0xdd47ccd7dd21bd4bu},
+        {"huge horizontal, tiny vertical step", kWide, kKey, 0.01f, 1e20f, 4, 700,
+         0xdd47ccd7dd21bd4bu},
         // The same output as above, but the third position overflows to +inf.
         {"largest finite steps", kSquare, kKey, kMax, kMax, 4, 4, 0xd1cc8f0f7d75dc7bu},
     };

@@ -30,7 +30,9 @@ struct Probe {
     uint32_t source_row, source_column;
 };
 
-constexpr Probe outside(uint32_t row, uint32_t pixel) { return {row, pixel, kOutside, kOutside}; }
+constexpr Probe outside(uint32_t row, uint32_t pixel) {
+    return {row, pixel, kOutside, kOutside};
+}
 
 struct SamplingCase {
     const char *name;
@@ -80,30 +82,81 @@ void expect_neutral_chroma(const ScaledOverlay &s) {
 // output is the single-precision one.
 TEST(OutputSizeAndSampling, SizesAndSampledPixels) {
     const SamplingCase table[] = {
-        {"1920 x 1080 to 720 x 480", 1920, 1080, 2.25f, 1920.0f / 720.0f, 720, 480,
+        {"1920 x 1080 to 720 x 480",
+         1920,
+         1080,
+         2.25f,
+         1920.0f / 720.0f,
+         720,
+         480,
          {{0, 0, 0, 0},
-          {1, 4, 2, 10}, // a group's first pixel lies at four more additions, not at 0
-          {0, 9, 0, 23}, // 23.999998
+          {1, 4, 2, 10},  // a group's first pixel lies at four more additions, not at 0
+          {0, 9, 0, 23},  // 23.999998
           {0, 12, 0, 31}, // 31.999996
           {479, 9, 1077, 23},
           {479, 12, 1077, 31},
           {479, 719, 1077, 1917}}},
-        {"1920 wide at 1920 / 576: 576, not 580", 1920, 4, 1.0f, 1920.0f / 576.0f, 576, 4,
+        {"1920 wide at 1920 / 576: 576, not 580",
+         1920,
+         4,
+         1.0f,
+         1920.0f / 576.0f,
+         576,
+         4,
          {{0, 4, 0, 13}, {3, 575, 3, 1916}}},
-        {"100 wide at 100 / 33: the last three pixels are outside", 100, 4, 1.0f, 100.0f / 33.0f,
-         36, 4, {{3, 4, 3, 12}, {0, 32, 0, 96}, outside(0, 33), outside(0, 34), outside(3, 35)}},
-        {"1080 high at 1080 / 575: row 575 is still inside", 4, 1080, 1080.0f / 575.0f, 1.0f,
-         4, 576,
+        {"100 wide at 100 / 33: the last three pixels are outside",
+         100,
+         4,
+         1.0f,
+         100.0f / 33.0f,
+         36,
+         4,
+         {{3, 4, 3, 12}, {0, 32, 0, 96}, outside(0, 33), outside(0, 34), outside(3, 35)}},
+        {"1080 high at 1080 / 575: row 575 is still inside",
+         4,
+         1080,
+         1080.0f / 575.0f,
+         1.0f,
+         4,
+         576,
          {{1, 0, 1, 0}, {574, 3, 1078, 3}, {575, 0, 1079, 0}}},
-        {"1080 high at 1080 / 1366: rows 1366 and 1367 are outside", 4, 1080, 1080.0f / 1366.0f,
-         1.0f, 4, 1368,
+        {"1080 high at 1080 / 1366: rows 1366 and 1367 are outside",
+         4,
+         1080,
+         1080.0f / 1366.0f,
+         1.0f,
+         4,
+         1368,
          {{1, 0, 0, 0}, {1365, 2, 1079, 2}, outside(1366, 0), outside(1367, 3)}},
-        {"steps of 1 copy the picture, rows past it are outside", 8, 3, 1.0f, 1.0f, 8, 4,
+        {"steps of 1 copy the picture, rows past it are outside",
+         8,
+         3,
+         1.0f,
+         1.0f,
+         8,
+         4,
          {{0, 0, 0, 0}, {1, 5, 1, 5}, {2, 7, 2, 7}, outside(3, 0), outside(3, 7)}},
-        {"steps of 0.5 take every pixel twice each way", 8, 3, 0.5f, 0.5f, 16, 8,
-         {{0, 1, 0, 0}, {1, 0, 0, 0}, {3, 15, 1, 7}, {4, 9, 2, 4}, {5, 14, 2, 7}, outside(6, 0),
+        {"steps of 0.5 take every pixel twice each way",
+         8,
+         3,
+         0.5f,
+         0.5f,
+         16,
+         8,
+         {{0, 1, 0, 0},
+          {1, 0, 0, 0},
+          {3, 15, 1, 7},
+          {4, 9, 2, 4},
+          {5, 14, 2, 7},
+          outside(6, 0),
           outside(7, 15)}},
-        {"huge steps: only the first sample is inside", 8, 3, 1e30f, 1e30f, 4, 4,
+        {"huge steps: only the first sample is inside",
+         8,
+         3,
+         1e30f,
+         1e30f,
+         4,
+         4,
          {{0, 0, 0, 0}, outside(0, 1), outside(0, 3), outside(1, 0), outside(3, 3)}},
         {"step_x +inf: no columns", 8, 3, 1.0f, kInf, 0, 4, {}},
         {"step_y +inf: no rows", 8, 3, kInf, 1.0f, 8, 0, {}},
@@ -146,12 +199,12 @@ TEST(OutputSize, RoundsUpToMultiplesOfFourAndSaturates) {
         {40, 1.0000001f, 40},  // just below 40
         {8, std::numeric_limits<float>::max(), 4},
         {8, std::numeric_limits<float>::quiet_NaN(), 0},
-        {8, 0.0f, 4294967295u},              // +inf quotient saturates, not a multiple of 4
-        {8, 1e-9f, 4294967295u},             // 8e9 saturates
+        {8, 0.0f, 4294967295u},                  // +inf quotient saturates, not a multiple of 4
+        {8, 1e-9f, 4294967295u},                 // 8e9 saturates
         {8, std::ldexp(1.0f, -28), 2147483648u}, // 2^31: 2 * W does not fit in 32 bits
-        {8, -1.0f, 4294967288u},             // -8 as an unsigned pattern
-        {3, -1.0f, 0},                       // -3 rounds up to -0
-        {8, -0.0f, 2147483648u},             // -inf quotient
+        {8, -1.0f, 4294967288u},                 // -8 as an unsigned pattern
+        {3, -1.0f, 0},                           // -3 rounds up to -0
+        {8, -0.0f, 2147483648u},                 // -inf quotient
     };
     for (const SizeCase &c : table) {
         SCOPED_TRACE(testing::Message() << c.source << " / " << c.step);

@@ -28,11 +28,37 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // pixels past the edge), enlargements on both sides of the point where columns start to be
 // shared, sums that land just below whole numbers, steps whose first sample is the only
 // inside one, and steps that give no output or one too large to build.
-const std::vector<float> kSteps = {
-    1.0f, 0.5f, 0.25f, 0.3f, 0.7f, 0.74f, 0.75f, 0.76f, 1.0f / 3.0f, 1.0f / 7.0f,
-    720.0f / 1920.0f, 1920.0f / 720.0f, 2.25f, 1920.0f / 721.0f, 100.0f / 33.0f, 12.0f / 5.0f,
-    1080.0f / 1366.0f, 1080.0f / 575.0f, 0.99999994f, 1.0000001f, 1.6f, 0.0625f, 7.5f,
-    1e30f, std::numeric_limits<float>::max(), kNaN, kInf, -1.0f, -0.0f, 0.0f, 1e-9f};
+const std::vector<float> kSteps = {1.0f,
+                                   0.5f,
+                                   0.25f,
+                                   0.3f,
+                                   0.7f,
+                                   0.74f,
+                                   0.75f,
+                                   0.76f,
+                                   1.0f / 3.0f,
+                                   1.0f / 7.0f,
+                                   720.0f / 1920.0f,
+                                   1920.0f / 720.0f,
+                                   2.25f,
+                                   1920.0f / 721.0f,
+                                   100.0f / 33.0f,
+                                   12.0f / 5.0f,
+                                   1080.0f / 1366.0f,
+                                   1080.0f / 575.0f,
+                                   0.99999994f,
+                                   1.0000001f,
+                                   1.6f,
+                                   0.0625f,
+                                   7.5f,
+                                   1e30f,
+                                   std::numeric_limits<float>::max(),
+                                   kNaN,
+                                   kInf,
+                                   -1.0f,
+                                   -0.0f,
+                                   0.0f,
+                                   1e-9f};
 
 // Steps for the other axis: each step above is tried with these.
 const std::vector<float> kOtherSteps = {1.0f, 0.5f, 2.25f, 1080.0f / 1366.0f};
@@ -63,8 +89,8 @@ std::vector<Key> keys(const Picture &picture) {
 // The optimised output against the plain walk's: result, size, then every byte.
 testing::AssertionResult same_output(const ScaledOverlay &fast, const ScaledOverlay &plain) {
     if (fast.result() != plain.result()) {
-        return testing::AssertionFailure() << "result " << fast.result() << ", plain walk "
-                                           << plain.result();
+        return testing::AssertionFailure()
+               << "result " << fast.result() << ", plain walk " << plain.result();
     }
     const matrix *f = fast.output();
     const matrix *p = plain.output();
@@ -73,15 +99,16 @@ testing::AssertionResult same_output(const ScaledOverlay &fast, const ScaledOver
                       : testing::AssertionFailure() << "one of the outputs is missing";
     }
     if (f->width != p->width || f->height != p->height) {
-        return testing::AssertionFailure() << f->width << " x " << f->height << " bytes, plain walk "
-                                           << p->width << " x " << p->height;
+        return testing::AssertionFailure()
+               << f->width << " x " << f->height << " bytes, plain walk " << p->width << " x "
+               << p->height;
     }
     return same_bytes(fast.bytes(), plain.bytes(), f->width);
 }
 
 void expect_same(const std::string &path, Key key, float step_y, float step_x) {
-    SCOPED_TRACE(testing::Message() << "key " << key.r << "," << key.g << "," << key.b
-                                    << ", steps " << step_y << ", " << step_x);
+    SCOPED_TRACE(testing::Message() << "key " << key.r << "," << key.g << "," << key.b << ", steps "
+                                    << step_y << ", " << step_x);
     const ScaledOverlay fast(path, key, step_y, step_x);
     const ScaledOverlay plain(path, key, step_y, step_x, plain_overlay_scale);
     EXPECT_TRUE(same_output(fast, plain));
@@ -112,8 +139,8 @@ TEST(OverlayScaleEquivalence, FullSizeJobs) {
         uint32_t w, h, target_w, target_h;
     } jobs[] = {{1920, 1080, 720, 576}, {1920, 1080, 721, 480}, {720, 576, 1920, 1080}};
     for (const auto &job : jobs) {
-        SCOPED_TRACE(testing::Message() << job.w << " x " << job.h << " to " << job.target_w
-                                        << " x " << job.target_h);
+        SCOPED_TRACE(testing::Message()
+                     << job.w << " x " << job.h << " to " << job.target_w << " x " << job.target_h);
         const std::string path = dir.file("bmp");
         write_bmp(path, patchy_picture(job.w, job.h));
         const float step_y = float(job.h) / float(job.target_h);

@@ -119,9 +119,9 @@ TEST_F(OverlayScaleFailure, Builds65532PixelsAlongEitherAxis) {
                               {"65532 high", 3.0f / 65532.0f, 1.0f}};
     for (const StepCase &c : table) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(std::max(tsr::overlay_output_size(8, c.step_x),
-                           tsr::overlay_output_size(3, c.step_y)),
-                  65532u);
+        ASSERT_EQ(
+            std::max(tsr::overlay_output_size(8, c.step_x), tsr::overlay_output_size(3, c.step_y)),
+            65532u);
         ASSERT_EQ(scale(path_, c.step_y, c.step_x), 0);
         EXPECT_EQ(std::max(slot_->width / 2, slot_->height), 65532u);
         matrix_free(slot_);

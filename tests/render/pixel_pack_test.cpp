@@ -107,7 +107,9 @@ struct Sample {
 };
 
 constexpr Sample kOut{true, {}};
-constexpr Sample in(Colour c) { return {false, c}; }
+constexpr Sample in(Colour c) {
+    return {false, c};
+}
 
 struct GroupRun {
     const char *name;

@@ -47,7 +47,9 @@ int32_t luma_of(Rgb p, Key key) {
     return y == 255 ? 254 : y;
 }
 
-uint8_t pair_byte(int32_t a, int32_t b) { return static_cast<uint8_t>(floor_div(a + b, 2) + 128); }
+uint8_t pair_byte(int32_t a, int32_t b) {
+    return static_cast<uint8_t>(floor_div(a + b, 2) + 128);
+}
 
 } // namespace
 

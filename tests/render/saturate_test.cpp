@@ -9,14 +9,12 @@
 
 namespace {
 
-template <typename Float>
-struct SaturateCase {
+template <typename Float> struct SaturateCase {
     Float value;
     uint32_t expected;
 };
 
-template <typename Float>
-std::vector<SaturateCase<Float>> saturate_cases() {
+template <typename Float> std::vector<SaturateCase<Float>> saturate_cases() {
     using limits = std::numeric_limits<Float>;
     const Float two_31 = Float(2147483648.0);
     const Float two_32 = Float(4294967296.0);
@@ -56,8 +54,7 @@ std::vector<SaturateCase<Float>> saturate_cases() {
     };
 }
 
-template <typename Float>
-class SaturateToU32 : public testing::Test {};
+template <typename Float> class SaturateToU32 : public testing::Test {};
 
 using FloatTypes = testing::Types<float, double>;
 TYPED_TEST_SUITE(SaturateToU32, FloatTypes);

@@ -23,7 +23,9 @@ inline constexpr Key kNoKey{256, 256, 256};
 inline constexpr Rgb kMagenta{255, 0, 255};
 inline constexpr Rgb kWhite{255, 255, 255};
 
-constexpr Key key_of(Rgb colour) { return {colour.r, colour.g, colour.b}; }
+constexpr Key key_of(Rgb colour) {
+    return {colour.r, colour.g, colour.b};
+}
 
 // A grey (v, v, v) converts to luma v for every v up to 254, so in a picture of these greys
 // each output luma byte tells which source pixel was sampled. Neighbouring columns differ

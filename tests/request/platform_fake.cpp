@@ -20,7 +20,9 @@ PlatformFake::PlatformFake(int width, int height) {
     display_seen = 0;
 }
 
-PlatformFake::~PlatformFake() { report(0, 0); }
+PlatformFake::~PlatformFake() {
+    report(0, 0);
+}
 
 void PlatformFake::report(int width, int height) {
     reported_width = width;
@@ -28,11 +30,17 @@ void PlatformFake::report(int width, int height) {
     writes = true;
 }
 
-void PlatformFake::write_nothing() { writes = false; }
+void PlatformFake::write_nothing() {
+    writes = false;
+}
 
-int PlatformFake::calls() const { return call_count.load(); }
+int PlatformFake::calls() const {
+    return call_count.load();
+}
 
-int32_t PlatformFake::last_display() const { return display_seen.load(); }
+int32_t PlatformFake::last_display() const {
+    return display_seen.load();
+}
 
 } // namespace tessorin_test
 

@@ -24,7 +24,9 @@ namespace tessorin_test {
 constexpr std::size_t kBufferBytes = 4096;
 constexpr std::size_t kOverlayHeaderBytes = 78;
 
-inline LogEntry error(const std::string &message) { return {LOG_ERR, message}; }
+inline LogEntry error(const std::string &message) {
+    return {LOG_ERR, message};
+}
 
 class RequestTest : public ::testing::Test {
   protected:

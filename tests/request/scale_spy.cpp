@@ -11,11 +11,17 @@ CallLog<ScaleCall> recorded;
 
 } // namespace
 
-ScaleSpy::ScaleSpy() { recorded.start(); }
+ScaleSpy::ScaleSpy() {
+    recorded.start();
+}
 
-ScaleSpy::~ScaleSpy() { recorded.stop(); }
+ScaleSpy::~ScaleSpy() {
+    recorded.stop();
+}
 
-std::vector<ScaleCall> ScaleSpy::calls() const { return recorded.entries(); }
+std::vector<ScaleCall> ScaleSpy::calls() const {
+    return recorded.entries();
+}
 
 } // namespace tessorin_test
 

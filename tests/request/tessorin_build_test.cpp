@@ -160,7 +160,9 @@ struct KeyCase {
     uint32_t r, g, b;               // 256: no key
 };
 
-void PrintTo(const KeyCase &c, std::ostream *out) { *out << c.what; }
+void PrintTo(const KeyCase &c, std::ostream *out) {
+    *out << c.what;
+}
 
 class ColourKey : public RequestTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -195,17 +197,17 @@ TEST_P(ColourKey, IsReadFromThePaletteFile) {
     EXPECT_EQ(green_luma == 255, c.r == 0 && c.g == 255 && c.b == 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PaletteFiles, ColourKey,
-    ::testing::Values(KeyCase{"ff00ff", "ff00ff", 255, 0, 255},
-                      KeyCase{"upper case", "FF00FF", 255, 0, 255},
-                      KeyCase{"spaced fields", "ff 00 ff", 255, 0, 255},
-                      KeyCase{"leading space, trailing text", "  ff00ff is magenta\n", 255, 0, 255},
-                      KeyCase{"another colour", "00ff00", 0, 255, 0},
-                      KeyCase{"two fields", "ff00", 256, 256, 256},
-                      KeyCase{"hash sign", "#ff00ff", 256, 256, 256},
-                      KeyCase{"empty", "", 256, 256, 256},
-                      KeyCase{"missing", std::nullopt, 256, 256, 256}));
+INSTANTIATE_TEST_SUITE_P(PaletteFiles, ColourKey,
+                         ::testing::Values(KeyCase{"ff00ff", "ff00ff", 255, 0, 255},
+                                           KeyCase{"upper case", "FF00FF", 255, 0, 255},
+                                           KeyCase{"spaced fields", "ff 00 ff", 255, 0, 255},
+                                           KeyCase{"leading space, trailing text",
+                                                   "  ff00ff is magenta\n", 255, 0, 255},
+                                           KeyCase{"another colour", "00ff00", 0, 255, 0},
+                                           KeyCase{"two fields", "ff00", 256, 256, 256},
+                                           KeyCase{"hash sign", "#ff00ff", 256, 256, 256},
+                                           KeyCase{"empty", "", 256, 256, 256},
+                                           KeyCase{"missing", std::nullopt, 256, 256, 256}));
 
 // A "pal" that is no regular file once links are followed sets no key, as a missing one
 // does, and never blocks the request: a FIFO without a writer would wait forever. Each
@@ -237,8 +239,8 @@ TEST_F(Request, PaletteThatIsNoRegularFileSetsNoKey) {
                     return "result " + std::to_string(result) + " without a scale";
                 }
                 return "result " + std::to_string(result) + ", key " +
-                       std::to_string(calls[0].key_r) + " " + std::to_string(calls[0].key_g) +
-                       " " + std::to_string(calls[0].key_b);
+                       std::to_string(calls[0].key_r) + " " + std::to_string(calls[0].key_g) + " " +
+                       std::to_string(calls[0].key_b);
             },
             10);
 

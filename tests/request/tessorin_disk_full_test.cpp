@@ -31,8 +31,8 @@ std::string enter_namespaces() {
     };
     for (const auto &[file, text] : maps) {
         const int fd = open(file, O_WRONLY | O_CLOEXEC);
-        const bool written = fd >= 0 && write(fd, text.data(), text.size()) ==
-                                            static_cast<ssize_t>(text.size());
+        const bool written =
+            fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         if (fd >= 0) {
             close(fd);
         }

@@ -251,9 +251,8 @@ TEST_F(RequestFailure, FailedSaveKeepsTheOverlayAnotherCallerFinished) {
     write_file(dir.file("theirs"), theirs);
     int result = 0;
     {
-        const BeforeCall finished(Call::renameat, [&](int) {
-            std::rename(dir.file("theirs").c_str(), name.c_str());
-        });
+        const BeforeCall finished(
+            Call::renameat, [&](int) { std::rename(dir.file("theirs").c_str(), name.c_str()); });
         const CallFailure failure(Call::renameat, EIO, 0, 1);
         result = request(dir.path());
     }
@@ -313,7 +312,9 @@ struct SaveCase {
     bool removal_logged;
 };
 
-void PrintTo(const SaveCase &c, std::ostream *out) { *out << c.what; }
+void PrintTo(const SaveCase &c, std::ostream *out) {
+    *out << c.what;
+}
 
 class RequestSaveFailure : public RequestTest, public ::testing::WithParamInterface<SaveCase> {};
 
@@ -367,11 +368,10 @@ TEST_P(RequestSaveFailure, RemovesThePartialFileItWroteInPlace) {
     EXPECT_EQ(entries_of(folder), files);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Saves, RequestSaveFailure,
-    ::testing::Values(SaveCase{"file removed", 0, false, false},
-                      SaveCase{"removal refused", EACCES, true, true},
-                      SaveCase{"removal finds nothing", ENOENT, true, false}));
+INSTANTIATE_TEST_SUITE_P(Saves, RequestSaveFailure,
+                         ::testing::Values(SaveCase{"file removed", 0, false, false},
+                                           SaveCase{"removal refused", EACCES, true, true},
+                                           SaveCase{"removal finds nothing", ENOENT, true, false}));
 
 } // namespace
 } // namespace tessorin_test

@@ -31,8 +31,12 @@ AllocationFailure::AllocationFailure(int n) {
     armed = true;
 }
 
-AllocationFailure::~AllocationFailure() { armed = false; }
+AllocationFailure::~AllocationFailure() {
+    armed = false;
+}
 
-int AllocationFailure::calls() const { return call_count.load(); }
+int AllocationFailure::calls() const {
+    return call_count.load();
+}
 
 } // namespace tessorin_test

@@ -19,8 +19,7 @@ class AllocationFailure {
 };
 
 // Counts the library's malloc calls for `action`, with none refused.
-template <typename F>
-int count_allocations(F &&action) {
+template <typename F> int count_allocations(F &&action) {
     AllocationFailure none(-1);
     action();
     return none.calls();

@@ -34,7 +34,7 @@ Picture varied_picture(uint32_t width, uint32_t height);
 // Header fields of the file; defaults describe an accepted 24-bit bitmap of the picture.
 struct BmpHeader {
     uint8_t signature[2] = {'B', 'M'};
-    uint32_t file_size = 0;     // 0: the real size
+    uint32_t file_size = 0; // 0: the real size
     uint16_t reserved1 = 0;
     uint16_t reserved2 = 0;
     uint32_t data_offset = 54;
@@ -44,7 +44,7 @@ struct BmpHeader {
     uint16_t planes = 1;
     uint16_t bits_per_pixel = 24;
     uint32_t compression = 0;
-    uint32_t image_size = 0;    // 0: width * height * 3
+    uint32_t image_size = 0; // 0: width * height * 3
 };
 
 // The file's bytes: the 54 header bytes, then the picture bottom-up.

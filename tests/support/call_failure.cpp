@@ -20,7 +20,9 @@ struct Plan {
 
 Plan plans[static_cast<std::size_t>(Call::count)];
 
-Plan &plan_of(Call call) { return plans[static_cast<std::size_t>(call)]; }
+Plan &plan_of(Call call) {
+    return plans[static_cast<std::size_t>(call)];
+}
 
 struct Action {
     std::mutex lock;
@@ -30,7 +32,9 @@ struct Action {
 
 Action actions[static_cast<std::size_t>(Call::count)];
 
-Action &action_of(Call call) { return actions[static_cast<std::size_t>(call)]; }
+Action &action_of(Call call) {
+    return actions[static_cast<std::size_t>(call)];
+}
 
 thread_local bool in_action = false;
 
@@ -62,9 +66,13 @@ CallFailure::CallFailure(Call call, int error, int first, int count) : call_(cal
     plan.armed = true;
 }
 
-CallFailure::~CallFailure() { plan_of(call_).armed = false; }
+CallFailure::~CallFailure() {
+    plan_of(call_).armed = false;
+}
 
-int CallFailure::calls() const { return plan_of(call_).calls.load(); }
+int CallFailure::calls() const {
+    return plan_of(call_).calls.load();
+}
 
 BeforeCall::BeforeCall(Call call, std::function<void(int n)> action) : call_(call) {
     Action &slot = action_of(call);

@@ -59,8 +59,8 @@ class BeforeCall {
     Call call_;
 };
 
-// For the hooks: runs the BeforeCall action, if any, then counts one call of `call` and tells whether it is to fail, in which case
-// errno holds the error.
+// For the hooks: runs the BeforeCall action, if any, then counts one call of `call` and tells
+// whether it is to fail, in which case errno holds the error.
 bool call_fails(Call call);
 
 } // namespace tessorin_test

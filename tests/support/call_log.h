@@ -10,8 +10,7 @@
 
 namespace tessorin_test {
 
-template <typename Entry>
-class CallLog {
+template <typename Entry> class CallLog {
   public:
     // Forgets what was recorded and records from now on.
     void start() {

@@ -132,7 +132,8 @@ std::string run_in_child(const std::function<std::string()> &body, unsigned seco
             alarm(seconds);
             // A leading byte marks a returned answer, even an empty one.
             const std::string text = std::string(1, '=').append(body());
-            [[maybe_unused]] const ssize_t written = write(answer_pipe[1], text.data(), text.size());
+            [[maybe_unused]] const ssize_t written =
+                write(answer_pipe[1], text.data(), text.size());
             close(answer_pipe[1]);
         });
         close(answer_pipe[1]);

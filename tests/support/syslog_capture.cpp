@@ -17,19 +17,27 @@ std::ostream &operator<<(std::ostream &out, const LogEntry &entry) {
     return out << "{priority " << entry.priority << ", \"" << entry.message << "\"}";
 }
 
-SyslogCapture::SyslogCapture() { recorded.start(); }
+SyslogCapture::SyslogCapture() {
+    recorded.start();
+}
 
-SyslogCapture::~SyslogCapture() { recorded.stop(); }
+SyslogCapture::~SyslogCapture() {
+    recorded.stop();
+}
 
-std::vector<LogEntry> SyslogCapture::entries() const { return recorded.entries(); }
+std::vector<LogEntry> SyslogCapture::entries() const {
+    return recorded.entries();
+}
 
-void SyslogCapture::clear() { recorded.clear(); }
+void SyslogCapture::clear() {
+    recorded.clear();
+}
 
 } // namespace tessorin_test
 
 // Formats the message as syslog would and keeps it; nothing reaches the real log.
 extern "C" __attribute__((format(printf, 2, 3))) void __wrap_syslog(int priority,
-                                                                   const char *format, ...) {
+                                                                    const char *format, ...) {
     va_list args;
     va_start(args, format);
     va_list again;

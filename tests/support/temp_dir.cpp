@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <ftw.h>
@@ -29,9 +29,13 @@ TempDir::~TempDir() {
         FTW_DEPTH | FTW_PHYS);
 }
 
-std::string TempDir::file(const std::string &name) const { return path_ + "/" + name; }
+std::string TempDir::file(const std::string &name) const {
+    return path_ + "/" + name;
+}
 
-std::vector<std::string> TempDir::entries() const { return entries_of(path_); }
+std::vector<std::string> TempDir::entries() const {
+    return entries_of(path_);
+}
 
 std::vector<std::string> entries_of(const std::string &folder) {
     DIR *d = opendir(folder.c_str());

@@ -37,22 +37,36 @@ Encoded encode_palette(const RgbaPicture &picture) {
 
 uint32_t format_of(PngLayout layout) {
     switch (layout) {
-    case PngLayout::rgba: return PNG_FORMAT_RGBA;
-    case PngLayout::rgb: return PNG_FORMAT_RGB;
-    case PngLayout::grey: return PNG_FORMAT_GRAY;
-    case PngLayout::grey_alpha: return PNG_FORMAT_GA;
-    case PngLayout::palette: return PNG_FORMAT_RGBA_COLORMAP;
+    case PngLayout::rgba:
+        return PNG_FORMAT_RGBA;
+    case PngLayout::rgb:
+        return PNG_FORMAT_RGB;
+    case PngLayout::grey:
+        return PNG_FORMAT_GRAY;
+    case PngLayout::grey_alpha:
+        return PNG_FORMAT_GA;
+    case PngLayout::palette:
+        return PNG_FORMAT_RGBA_COLORMAP;
     }
     throw std::logic_error("unknown layout");
 }
 
 void append(std::vector<uint8_t> &bytes, const Rgba &p, PngLayout layout) {
     switch (layout) {
-    case PngLayout::rgba: bytes.insert(bytes.end(), {p.r, p.g, p.b, p.a}); break;
-    case PngLayout::rgb: bytes.insert(bytes.end(), {p.r, p.g, p.b}); break;
-    case PngLayout::grey: bytes.push_back(p.r); break;
-    case PngLayout::grey_alpha: bytes.insert(bytes.end(), {p.r, p.a}); break;
-    case PngLayout::palette: throw std::logic_error("palette pixels are indices");
+    case PngLayout::rgba:
+        bytes.insert(bytes.end(), {p.r, p.g, p.b, p.a});
+        break;
+    case PngLayout::rgb:
+        bytes.insert(bytes.end(), {p.r, p.g, p.b});
+        break;
+    case PngLayout::grey:
+        bytes.push_back(p.r);
+        break;
+    case PngLayout::grey_alpha:
+        bytes.insert(bytes.end(), {p.r, p.a});
+        break;
+    case PngLayout::palette:
+        throw std::logic_error("palette pixels are indices");
     }
 }
 

@@ -64,7 +64,7 @@ void ColourSet::add(Rgb c) {
     colours_[index_of(c)] = true;
     const int lowest = std::min({c.r, c.g, c.b});
     const int highest = std::max({c.r, c.g, c.b});
-    spans_[lowest * 256 + highest] = true;
+    spans_[static_cast<std::size_t>(lowest * 256 + highest)] = true;
 }
 
 bool ColourSet::contains(Rgb c) const {
@@ -77,7 +77,7 @@ int ColourSet::grey_distance(uint8_t v) const {
     int nearest = 256;
     for (int lowest = 0; lowest < 256; ++lowest) {
         for (int highest = lowest; highest < 256; ++highest) {
-            if (spans_[lowest * 256 + highest]) {
+            if (spans_[static_cast<std::size_t>(lowest * 256 + highest)]) {
                 nearest = std::min(nearest, std::max(highest - v, v - lowest));
             }
         }

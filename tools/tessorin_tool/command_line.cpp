@@ -9,7 +9,9 @@ namespace tessorin_tool {
 
 namespace {
 
-bool is_option(const std::string &word) { return word.size() > 2 && word.starts_with("--"); }
+bool is_option(const std::string &word) {
+    return word.size() > 2 && word.starts_with("--");
+}
 
 // Splits "--name=value" into name and value; "--name" alone has no value yet.
 std::pair<std::string, std::optional<std::string>> split_option(const std::string &word) {
@@ -66,7 +68,9 @@ std::vector<std::string> Arguments::values(const std::string &name) const {
     return found == options.end() ? std::vector<std::string>{} : found->second;
 }
 
-bool Arguments::flag(const std::string &name) const { return contains(flags, name); }
+bool Arguments::flag(const std::string &name) const {
+    return contains(flags, name);
+}
 
 Arguments parse_arguments(const std::vector<std::string> &words, const Syntax &syntax) {
     Arguments arguments;

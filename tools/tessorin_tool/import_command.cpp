@@ -48,7 +48,7 @@ KeyedPicture keyed_picture(const RgbaImage &source, Rgb key) {
                 ++keyed.transparent;
             } else {
                 out = in;
-                keyed.already_keyed += is_key(in, key) ? 1 : 0;
+                keyed.already_keyed += is_key(in, key) ? 1u : 0u;
             }
         }
     }
@@ -59,7 +59,7 @@ uint64_t count_transparent(const RgbaImage &image) {
     uint64_t count = 0;
     for (uint32_t row = 0; row < image.height(); ++row) {
         for (uint32_t column = 0; column < image.width(); ++column) {
-            count += image.at(row, column).a < kOpaqueFrom ? 1 : 0;
+            count += image.at(row, column).a < kOpaqueFrom ? 1u : 0u;
         }
     }
     return count;

@@ -16,8 +16,8 @@ using tessorin_tool::Command;
 const std::vector<const Command *> &commands() {
     static const std::vector<const Command *> all = {
         &tessorin_tool::render_command(), &tessorin_tool::preview_command(),
-        &tessorin_tool::info_command(), &tessorin_tool::import_command(),
-        &tessorin_tool::check_command(), &tessorin_tool::sample_command()};
+        &tessorin_tool::info_command(),   &tessorin_tool::import_command(),
+        &tessorin_tool::check_command(),  &tessorin_tool::sample_command()};
     return all;
 }
 
@@ -65,7 +65,9 @@ int report(const std::string &message, int status) {
     return status;
 }
 
-bool is_help(const std::string &word) { return word == "help" || word == "--help" || word == "-h"; }
+bool is_help(const std::string &word) {
+    return word == "help" || word == "--help" || word == "-h";
+}
 
 } // namespace
 

@@ -47,9 +47,13 @@ constexpr FixedByte kFixedBytes[] = {{4, 2}, {5, 16}, {10, 0xFF}, {11, 0xFF}, {1
 
 } // namespace
 
-uint16_t OverlayFile::width() const { return static_cast<uint16_t>(header[6] | header[7] << 8); }
+uint16_t OverlayFile::width() const {
+    return static_cast<uint16_t>(header[6] | header[7] << 8);
+}
 
-uint16_t OverlayFile::height() const { return static_cast<uint16_t>(header[8] | header[9] << 8); }
+uint16_t OverlayFile::height() const {
+    return static_cast<uint16_t>(header[8] | header[9] << 8);
+}
 
 uint64_t OverlayFile::expected_length() const {
     return kOverlayHeaderBytes + uint64_t{2} * width() * height();
@@ -116,7 +120,7 @@ std::vector<uint8_t> read_payload(const OverlayFile &file) {
 uint64_t transparent_pixels(const std::vector<uint8_t> &payload) {
     uint64_t count = 0;
     for (std::size_t at = 1; at < payload.size(); at += 2) { // luma: every odd byte
-        count += payload[at] == kTransparentLuma ? 1 : 0;
+        count += payload[at] == kTransparentLuma ? 1u : 0u;
     }
     return count;
 }

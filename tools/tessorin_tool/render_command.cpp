@@ -80,18 +80,28 @@ std::set<std::string> existing_names(const std::string &directory) {
     return names;
 }
 
-std::string file_name_of(const std::string &path) { return path.substr(path.rfind('/') + 1); }
+std::string file_name_of(const std::string &path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
 const char *meaning(int result) {
     switch (result) {
-    case 0: return "overlay ready";
-    case -1: return "could not find the overlay folder";
-    case -2: return "could not give the palette a name";
-    case -3: return "could not give the bitmap a name";
-    case -4: return "could not give the overlay a name";
-    case -5: return "could not scale the overlay";
-    case -6: return "could not save the overlay";
-    default: return "not a result the library defines";
+    case 0:
+        return "overlay ready";
+    case -1:
+        return "could not find the overlay folder";
+    case -2:
+        return "could not give the palette a name";
+    case -3:
+        return "could not give the bitmap a name";
+    case -4:
+        return "could not give the overlay a name";
+    case -5:
+        return "could not scale the overlay";
+    case -6:
+        return "could not save the overlay";
+    default:
+        return "not a result the library defines";
     }
 }
 

@@ -73,12 +73,18 @@ Rgba hue(double h) {
     const double rising = v * f;
     const double falling = v * (1 - f);
     switch (static_cast<int>(std::floor(sector)) % 6) {
-    case 0: return {channel(v), channel(rising), 0, 255};
-    case 1: return {channel(falling), channel(v), 0, 255};
-    case 2: return {0, channel(v), channel(rising), 255};
-    case 3: return {0, channel(falling), channel(v), 255};
-    case 4: return {channel(rising), 0, channel(v), 255};
-    default: return {channel(v), 0, channel(falling), 255};
+    case 0:
+        return {channel(v), channel(rising), 0, 255};
+    case 1:
+        return {channel(falling), channel(v), 0, 255};
+    case 2:
+        return {0, channel(v), channel(rising), 255};
+    case 3:
+        return {0, channel(falling), channel(v), 255};
+    case 4:
+        return {channel(rising), 0, channel(v), 255};
+    default:
+        return {channel(v), 0, channel(falling), 255};
     }
 }
 

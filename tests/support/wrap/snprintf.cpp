@@ -5,8 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-extern "C" __attribute__((format(printf, 3, 4))) int
-__wrap_snprintf(char *out, std::size_t size, const char *format, ...) {
+extern "C" __attribute__((format(printf, 3, 4))) int __wrap_snprintf(char *out, std::size_t size,
+                                                                     const char *format, ...) {
     if (tessorin_test::call_fails(tessorin_test::Call::snprintf)) {
         return -1;
     }

@@ -1,7 +1,7 @@
 // Size arithmetic that cannot wrap: the device's size_t is 32 bits wide, so every
 // product that sizes an allocation is checked before it is used.
-#ifndef TESSORIN_IMAGE_CHECKED_SIZE_H
-#define TESSORIN_IMAGE_CHECKED_SIZE_H
+#ifndef TESSORIN_COMMON_CHECKED_SIZE_H
+#define TESSORIN_COMMON_CHECKED_SIZE_H
 
 #include <cstddef>
 
