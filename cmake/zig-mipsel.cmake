@@ -59,19 +59,33 @@ endif()
 set(TESSORIN_STATIC_TESTS ${_tessorin_static_default} CACHE BOOL
     "Link the test programs statically, with a static platform stand-in")
 
-set(CMAKE_C_COMPILER ${TESSORIN_ZIG_DIR}/zig-cc)
-set(CMAKE_CXX_COMPILER ${TESSORIN_ZIG_DIR}/zig-c++)
+# The target and the core go to every compile and link, so that Zig builds its C library,
+# libc++ and compiler-rt for the same core and float ABI. They are built into a compiler
+# of the build's own, as a cross compiler's name carries them, so that whatever runs the
+# compiler alone (a consumer built against the installed library) builds for the device
+# too. Calls through the GOT carry no relaxation hints (R_MIPS_JALR): the test programs'
+# links relink objects one by one (scripts/zig_toolchain.sh), which would point a hint at
+# its section's start; the call is the same lw and jalr, one instruction each, either way.
+set(_tessorin_compilers ${TESSORIN_ZIG_DIR}/targets/${_tessorin_target}-${_tessorin_cpu})
+foreach(_tessorin_tool cc c++)
+  set(_tessorin_wrapper ${_tessorin_compilers}/${_tessorin_tool})
+  if(NOT EXISTS ${_tessorin_wrapper})
+    file(WRITE ${_tessorin_wrapper}.tmp
+         "#!/bin/sh\nexec '${TESSORIN_ZIG_DIR}/zig-${_tessorin_tool}' -target ${_tessorin_target} "
+         "-mcpu=${_tessorin_cpu} -mno-relax-pic-calls \"$@\"\n")
+    file(CHMOD ${_tessorin_wrapper}.tmp PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+                                                   GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    file(RENAME ${_tessorin_wrapper}.tmp ${_tessorin_wrapper})
+  endif()
+endforeach()
+set(CMAKE_C_COMPILER ${_tessorin_compilers}/cc)
+set(CMAKE_CXX_COMPILER ${_tessorin_compilers}/c++)
 set(CMAKE_AR ${TESSORIN_ZIG_DIR}/zig-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${TESSORIN_ZIG_DIR}/zig-ranlib CACHE FILEPATH "")
-# The target and the core go to every compile and link, so that Zig builds its C library,
-# libc++ and compiler-rt for the same core and float ABI. The GCC-only warnings of the
-# project's strict set are unknown to clang, which is told not to mind. Calls through the GOT
-# carry no relaxation hints (R_MIPS_JALR): the test programs' links relink objects one by one
-# (scripts/zig_toolchain.sh), which would point a hint at its section's start; the call is
-# the same lw and jalr, one instruction each, either way.
-set(_tessorin_target_flags "-target ${_tessorin_target} -mcpu=${_tessorin_cpu} -mno-relax-pic-calls")
-set(CMAKE_C_FLAGS_INIT "${_tessorin_target_flags} -Wno-unknown-warning-option")
-set(CMAKE_CXX_FLAGS_INIT "${_tessorin_target_flags} -Wno-unknown-warning-option")
+# The GCC-only warnings of the project's strict set are unknown to clang, which is told not
+# to mind.
+set(CMAKE_C_FLAGS_INIT -Wno-unknown-warning-option)
+set(CMAKE_CXX_FLAGS_INIT -Wno-unknown-warning-option)
 
 # Binary tools of the build machine that read MIPS objects: the checks of the test command
 # and the shared-object tests use them.
@@ -95,4 +109,9 @@ else()
   set(_tessorin_qemu_cpu 24Kc)
 endif()
 set(TESSORIN_QEMU_CPU ${_tessorin_qemu_cpu} CACHE STRING "qemu-mipsel's CPU model for the tests")
+# A dynamic glibc program runs on Debian's mipsel glibc (g++-mipsel-linux-gnu brings it), which
+# is release 2, hard float: glibc builds for the core of the library; see zig_toolchain.sh.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-mipsel -cpu ${TESSORIN_QEMU_CPU})
+if(TESSORIN_MIPS_LIBC STREQUAL "glibc")
+  list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -L /usr/mipsel-linux-gnu -E LD_LIBRARY_PATH=/lib)
+endif()

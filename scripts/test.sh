@@ -6,6 +6,8 @@
 #   host     build/test-host   the whole suite, plain build at the default build type
 #   asan     build/test-asan   the suite under AddressSanitizer with UndefinedBehaviorSanitizer
 #   tsan     build/test-tsan   the suite under ThreadSanitizer
+#   device   build/device/*    the device builds of scripts/device_matrix.sh, one step per
+#                              build, each named for the emulated core it runs on
 #   then the README's commands, as written, in a copy of the tree (build/readme): the demo
 #   against its transcript, the build by hand (host, Release) with its suite, the device
 #   build (32-bit MIPS, Release) with its suite under the user-mode emulator and its
@@ -29,8 +31,14 @@ export TESSORIN_WERROR=ON
 # The README's tested blocks, as "LINE<TAB>MARKER" lines, in the README's order.
 mapfile -t readme_blocks < <(bash scripts/readme_blocks.sh list README.md)
 
+# The device builds, as "NAME<TAB>LABEL" lines; a step's name is "device LABEL".
+mapfile -t device_rows < <(bash scripts/device_matrix.sh list)
+
 # The steps, in order, for the summary: the suites, then the README blocks that run.
 steps=(format host asan tsan)
+for row in "${device_rows[@]}"; do
+    steps+=("device ${row#*$'\t'}")
+done
 for block in "${readme_blocks[@]}"; do
     case ${block#*$'\t'} in
         "run "* | "output-of "*) steps+=("${block#*$'\t'}") ;;
@@ -209,6 +217,10 @@ run_step tsan suite tsan "ThreadSanitizer" \
     -DTESSORIN_SANITIZER=thread \
     --env TSAN_OPTIONS=halt_on_error=1
 wrapper=()
+
+for row in "${device_rows[@]}"; do
+    run_step "device ${row#*$'\t'}" bash scripts/device_matrix.sh run "${row%%$'\t'*}"
+done
 
 readme_commands
 

@@ -39,14 +39,20 @@ if [[ ! -x $dir/zig ]]; then
     mv "$work/package" "$dir"
 fi
 
-# CMake takes one program per tool, so each zig subcommand gets a wrapper of its own. Zig's
-# driver refuses the linker's --wrap, which the test programs use to put failures at symbol
-# boundaries. A link with --wrap is therefore made in three steps: the driver is run without
-# it to learn its linker command; each of the program's own objects, and each member of its
-# own archives, is relinked alone as a relocatable object with --wrap; the linker command is
-# run on those.
-# So --wrap reaches the program's own code and not the C and C++ libraries that Zig links in
-# (in a static program those would be wrapped too, unlike the shared ones of a glibc build).
+# CMake takes one program per tool, so each zig subcommand gets a wrapper of its own. Two
+# kinds of link need more than Zig's driver does, and are made by its linker from the
+# driver's own linker command (which the driver prints before it runs it):
+# - Links with -Wl,--wrap=SYMBOL, which the driver refuses and the test programs use to put
+#   failures at symbol boundaries. Each of the program's own objects, and each member of its
+#   own archives, is relinked alone as a relocatable object with --wrap, so that --wrap
+#   reaches the program's own code and not the C and C++ libraries that Zig links in (in a
+#   static program those would be wrapped too, unlike the shared ones of a glibc build).
+# - Shared objects. Zig links its compiler run time (soft-float arithmetic, 64-bit division)
+#   into them with its symbols exported; --exclude-libs=ALL hides them, as GCC's libgcc.a
+#   is hidden. And it names glibc's libpthread before libc, so that on a glibc before 2.34
+#   calls such as read, which both export, bind to libpthread and make it NEEDED: libc goes
+#   first.
+# The driver also refuses -Wl,-rpath-link, which pkg-config's flags for the library hold.
 write_wrapper() {
     local tool=$1 wrapper=$dir/zig-$1 text
     if [[ $tool == ar || $tool == ranlib ]]; then
@@ -54,42 +60,58 @@ write_wrapper() {
     else
         text=$(
             printf '#!/usr/bin/env bash\n'
-            printf '# zig %s, with -Wl,--wrap=SYMBOL (written by scripts/zig_toolchain.sh)\n' "$tool"
+            printf '# zig %s for CMake (written by scripts/zig_toolchain.sh, which says why)\n' "$tool"
             printf 'zig=%q\ntool=%q\n' "$dir/zig" "$tool"
             cat <<'WRAPPER'
 set -euo pipefail
 wraps=()
 args=()
-for arg in "$@"; do
-    case $arg in
-        -Wl,--wrap=*) wraps+=("${arg#-Wl,}") ;;
-        *) args+=("$arg") ;;
+shared=
+while (($#)); do
+    case $1 in
+        -Wl,--wrap=*) wraps+=("${1#-Wl,}") ;;
+        -shared) shared=1 args+=("$1") ;;
+        # Refused by the driver, and not needed: its links let shared libraries' own
+        # dependencies stay unresolved (--allow-shlib-undefined).
+        -Wl,-rpath-link,* | -Wl,-rpath-link=*) ;;
+        -Xlinker)
+            if [[ ${2:-} == -rpath-link && ${3:-} == -Xlinker ]]; then
+                shift 3
+            else
+                args+=("$1")
+            fi
+            ;;
+        *) args+=("$1") ;;
     esac
+    shift
 done
-if ((${#wraps[@]} == 0)); then
+if ((${#wraps[@]} == 0)) && [[ -z $shared ]]; then
     exec "$zig" "$tool" "${args[@]}"
 fi
-# Without --wrap the first link fails on the undefined __real_ symbols; its linker command
-# is printed before it runs, and that is all that is wanted from it.
+# Without --wrap the driver's link fails on the undefined __real_ symbols; its linker
+# command is printed first, and that is all that is wanted from it.
 log=$(ZIG_VERBOSE_LINK=1 "$zig" "$tool" "${args[@]}" 2>&1 >/dev/null || true)
 line=$(grep '^ld.lld ' <<<"$log" | tail -n 1 || true)
 if [[ -z $line ]]; then
     printf '%s\n' "$log" >&2
-    echo "zig-$tool: zig showed no linker command for a link with ${wraps[*]}" >&2
-    exit 1
+    if grep -q error <<<"$log"; then
+        exit 1
+    fi
+    exit 0 # not a link: compiled, or answered a query
 fi
 read -ra link <<<"${line#ld.lld }"
 zig_cache=${ZIG_GLOBAL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zig}
 emulation=()
 output=
+libc=
 for ((i = 0; i < ${#link[@]}; ++i)); do
     case ${link[i]} in
         -m) emulation=(-m "${link[i + 1]}") ;;
         -o) output=${link[i + 1]} ;;
+        */libc.so.6) libc=${link[i]} ;;
     esac
 done
-# Each object on its own (one object per file keeps MIPS's per-file GOT within reach).
-work=$(mktemp -d "$output.wrap.XXXXXX")
+work=$(mktemp -d "$output.link.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # The linker redirects __real_SYMBOL only where SYMBOL itself is known, hence the -u.
 undefined=()
@@ -102,7 +124,11 @@ wrap_object() {
 final=()
 count=0
 for arg in "${link[@]}"; do
-    if [[ $arg == "$zig_cache"/* || ! -f $arg || ($arg != *.o && $arg != *.a) ]]; then
+    if [[ -n $libc && $arg == */libpthread.so.0 ]]; then
+        final+=("$libc")
+    fi
+    if [[ $arg == "$zig_cache"/* || ! -f $arg || ($arg != *.o && $arg != *.a) ]] ||
+        ((${#wraps[@]} == 0)); then
         final+=("$arg")
         continue
     fi
@@ -123,6 +149,9 @@ for arg in "${link[@]}"; do
         final+=("$work/$count.a")
     fi
 done
+if [[ -n $shared ]]; then
+    final+=(--exclude-libs=ALL)
+fi
 "$zig" ld.lld "${final[@]}"
 WRAPPER
         )
