@@ -69,13 +69,20 @@ set(TESSORIN_STATIC_TESTS ${_tessorin_static_default} CACHE BOOL
 set(_tessorin_compilers ${TESSORIN_ZIG_DIR}/targets/${_tessorin_target}-${_tessorin_cpu})
 foreach(_tessorin_tool cc c++)
   set(_tessorin_wrapper ${_tessorin_compilers}/${_tessorin_tool})
-  if(NOT EXISTS ${_tessorin_wrapper})
-    file(WRITE ${_tessorin_wrapper}.tmp
-         "#!/bin/sh\nexec '${TESSORIN_ZIG_DIR}/zig-${_tessorin_tool}' -target ${_tessorin_target} "
-         "-mcpu=${_tessorin_cpu} -mno-relax-pic-calls \"$@\"\n")
-    file(CHMOD ${_tessorin_wrapper}.tmp PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-                                                   GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-    file(RENAME ${_tessorin_wrapper}.tmp ${_tessorin_wrapper})
+  set(_tessorin_text "#!/bin/sh\nexec '${TESSORIN_ZIG_DIR}/zig-${_tessorin_tool}' "
+                     "-target ${_tessorin_target} -mcpu=${_tessorin_cpu} -mno-relax-pic-calls \"$@\"\n")
+  string(CONCAT _tessorin_text ${_tessorin_text})
+  set(_tessorin_old "")
+  if(EXISTS ${_tessorin_wrapper})
+    file(READ ${_tessorin_wrapper} _tessorin_old)
+  endif()
+  if(NOT _tessorin_old STREQUAL _tessorin_text)
+    # Written aside and renamed, as configures of try_compile projects may run at once.
+    string(RANDOM LENGTH 8 _tessorin_suffix)
+    file(WRITE ${_tessorin_wrapper}.${_tessorin_suffix} "${_tessorin_text}")
+    file(CHMOD ${_tessorin_wrapper}.${_tessorin_suffix} PERMISSIONS OWNER_READ OWNER_WRITE
+         OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    file(RENAME ${_tessorin_wrapper}.${_tessorin_suffix} ${_tessorin_wrapper})
   endif()
 endforeach()
 set(CMAKE_C_COMPILER ${_tessorin_compilers}/cc)
