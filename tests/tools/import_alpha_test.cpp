@@ -38,6 +38,10 @@ uint8_t composited(uint8_t c, uint8_t b, uint8_t a) {
     return static_cast<uint8_t>(std::lround((c * a + b * (255.0 - a)) / 255.0));
 }
 
+Rgba own(const Rgba &p) {
+    return {p.r, p.g, p.b, 255};
+}
+
 Rgba flattened(const Rgba &p) {
     return {composited(p.r, kBackground.r, p.a), composited(p.g, kBackground.g, p.a),
             composited(p.b, kBackground.b, p.a), 255};
@@ -58,17 +62,13 @@ TEST(ToolImportAlpha, SaysWhatItMadeOfThePartlyTransparentPixels) {
     const AlphaCase cases[] = {
         {"the default threshold",
          {},
-         [](const Rgba &p) {
-             return p.a < 128 ? std::nullopt : std::optional(Rgba{p.r, p.g, p.b, 255});
-         },
+         [](const Rgba &p) { return p.a < 128 ? std::nullopt : std::optional(own(p)); },
          "partly transparent: 1016 pixels of alpha 1 to 254: 508 below alpha 128 made "
          "transparent, 508 opaque in their own colour (--threshold A moves the cut",
          4 * 128},
         {"a given threshold",
          {"--threshold", "200"},
-         [](const Rgba &p) {
-             return p.a < 200 ? std::nullopt : std::optional(Rgba{p.r, p.g, p.b, 255});
-         },
+         [](const Rgba &p) { return p.a < 200 ? std::nullopt : std::optional(own(p)); },
          "partly transparent: 1016 pixels of alpha 1 to 254: 796 below alpha 200 made "
          "transparent, 220 opaque in their own colour",
          4 * 200},
@@ -85,9 +85,7 @@ TEST(ToolImportAlpha, SaysWhatItMadeOfThePartlyTransparentPixels) {
          -1},
         {"opaque",
          {"--opaque"},
-         [](const Rgba &p) {
-             return std::optional(Rgba{p.r, p.g, p.b, 255});
-         },
+         [](const Rgba &p) { return std::optional(own(p)); },
          "partly transparent: 1016 pixels of alpha 1 to 254, opaque in their own colour "
          "(--opaque ignores alpha)",
          -1},
@@ -111,9 +109,7 @@ TEST(ToolImportAlpha, SaysWhatItMadeOfThePartlyTransparentPixels) {
                                            " transparent pixels take the key colour"))
                 << run;
         }
-        const unsigned key = pal ? std::stoul(*pal, nullptr, 16) : 0;
-        const Rgba key_pixel{static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 8),
-                             static_cast<uint8_t>(key), 255};
+        const Rgba key_pixel = pal ? tessorin_test::key_pixel(*pal) : Rgba{};
         const RgbaPicture written = tessorin_test::read_imported_bitmap(folder);
         ASSERT_EQ(written.width, source.width);
         for (uint32_t row = 0; row < source.height; ++row) {

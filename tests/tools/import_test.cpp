@@ -150,8 +150,8 @@ TEST(ToolImport, WithEveryGreyUsedKeysWithTheUnusedColourOfLeastChroma) {
     EXPECT_THAT(run.out, HasSubstr("every grey is used, so the unused colour of least chroma"));
     const auto pal = key_file(dir.file("ovl"));
     ASSERT_TRUE(pal.has_value());
-    const unsigned key = std::stoul(*pal, nullptr, 16);
-    const int r = key >> 16, g = (key >> 8) & 255, b = key & 255;
+    const Rgba key = tessorin_test::key_pixel(*pal);
+    const int r = key.r, g = key.g, b = key.b;
     EXPECT_FALSE(r == g && g == b) << *pal;
     EXPECT_LE(std::max({r, g, b}) - std::min({r, g, b}), 1) << *pal;
 }
@@ -189,11 +189,9 @@ TEST(ToolImport, TheAutomaticKeyIsNoColourThatAnOpaquePixelEndsUpWith) {
         ASSERT_TRUE(pal.has_value()) << run;
         EXPECT_EQ(*pal == "969696\n", c.grey_150_free) << *pal;
         // Exactly the transparent pixels have the key colour.
-        const unsigned key = std::stoul(*pal, nullptr, 16);
-        const Rgba key_pixel{static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 8),
-                             static_cast<uint8_t>(key), 255};
         const RgbaPicture written = read_imported_bitmap(dir.file("ovl"));
-        EXPECT_EQ(std::count(written.pixels.begin(), written.pixels.end(), key_pixel),
+        EXPECT_EQ(std::count(written.pixels.begin(), written.pixels.end(),
+                             tessorin_test::key_pixel(*pal)),
                   c.transparent)
             << *pal;
     }

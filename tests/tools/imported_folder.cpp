@@ -42,4 +42,10 @@ std::optional<std::string> key_file(const std::string &folder) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+Rgba key_pixel(const std::string &hex) {
+    const unsigned long key = std::stoul(hex, nullptr, 16);
+    return {static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 8),
+            static_cast<uint8_t>(key), 255};
+}
+
 } // namespace tessorin_test

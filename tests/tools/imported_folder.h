@@ -17,6 +17,9 @@ RgbaPicture read_imported_bitmap(const std::string &folder);
 // The text of `folder`/pal; nothing when there is none.
 std::optional<std::string> key_file(const std::string &folder);
 
+// The colour of "rrggbb" text, as an opaque pixel.
+Rgba key_pixel(const std::string &hex);
+
 } // namespace tessorin_test
 
 #endif
