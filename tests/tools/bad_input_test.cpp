@@ -77,6 +77,18 @@ TEST_F(ToolBadInput, EndsWithOneLineNamingTheFault) {
         {{"import", "@/narrow.png", "@/ovl", "--key", "ff00f"}, "--key \"ff00f\""},
         {{"import", "@/narrow.png", "@/ovl", "--key", "auto", "--opaque"}, "takes no --key"},
         {{"import", "@/narrow.png", "@/ovl", "--opaque=yes"}, "--opaque takes no value"},
+        {{"import", "@/narrow.png", "@/ovl", "--key", "010203"},
+         "@/narrow.png: 20 opaque pixels have the key colour 010203"},
+        {{"import", "@/narrow.png", "@/ovl", "--allow-key-in-picture"},
+         "--allow-key-in-picture goes with --key RRGGBB"},
+        {{"import", "@/narrow.png", "@/ovl", "--threshold", "0"},
+         "--threshold \"0\": expected a number from 1 to 255"},
+        {{"import", "@/narrow.png", "@/ovl", "--threshold", "256"}, "--threshold \"256\""},
+        {{"import", "@/narrow.png", "@/ovl", "--threshold", "9", "--flatten", "000000"},
+         "--threshold cuts alpha, which --flatten does not"},
+        {{"import", "@/narrow.png", "@/ovl", "--threshold", "9", "--opaque"},
+         "--threshold cuts alpha, which --opaque does not"},
+        {{"import", "@/narrow.png", "@/ovl", "--flatten", "00000g"}, "--flatten \"00000g\""},
         {{"check", "@/empty", "--fix", "--fix"}, "--fix is given twice"},
         {{"preview", "@/text.png", "@/out.png"}, "@/text.png: too short"},
         {{"preview", "@/wrong-magic.og", "@/out.png"}, "@/wrong-magic.og: not an overlay file"},
@@ -93,6 +105,7 @@ TEST_F(ToolBadInput, EndsWithOneLineNamingTheFault) {
         {{"render", "@/text.png", "--target", "720x576"}, "@/text.png: not a directory"},
         {{"render", "@/empty", "--target", "720x576"}, "@/empty: result -5"},
         {{"frobnicate"}, "unknown command \"frobnicate\""},
+        {{"--version", "check"}, "--version takes no arguments"},
     };
     auto in_dir = [this](std::string text) {
         for (auto at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {

@@ -32,6 +32,7 @@ using tessorin_test::write_bmp;
 using tessorin_test::write_file;
 using tessorin_test::write_text;
 using testing::HasSubstr;
+using testing::Not;
 
 using Prepare = std::function<void(const std::string &folder)>;
 
@@ -84,14 +85,16 @@ struct CaseFolder {
 
 // What check prints for a folder and how it ends: a line of the expected severity
 // naming the file and the reason, and the exit status of that severity.
-void expect_finding(const std::string &folder, std::string line) {
+tessorin_test::ToolRun expect_finding(const std::string &folder, std::string line,
+                                      const std::string &max = "12x8") {
     for (auto at = line.find('@'); at != std::string::npos; at = line.find('@', at + 1)) {
         line.replace(at, 1, folder);
     }
     const int status = line.starts_with("error") ? 4 : line.starts_with("warning") ? 3 : 0;
-    const auto run = run_tool({"check", folder, "--max", "12x8"});
+    const auto run = run_tool({"check", folder, "--max", max});
     EXPECT_THAT(run.out, HasSubstr(line)) << run;
     EXPECT_EQ(run.status, status) << run;
+    return run;
 }
 
 struct BitmapCase {
@@ -169,7 +172,8 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
         {"smaller than the maximum", bitmap_with({}, tessorin_test::varied_picture(8, 8)),
          "note     @/bmp: 8 x 8 pixels, smaller than the maximum resolution 12 x 8"},
         {"larger than the maximum", bitmap_with({}, tessorin_test::varied_picture(16, 4)),
-         "warning  @/bmp: 16 x 4 pixels, larger than the maximum resolution 12 x 8"},
+         "warning  @/bmp: 16 x 4 pixels, larger than the maximum resolution 12 x 8: overlays "
+         "come out larger"},
     };
     for (const BitmapCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,6 +185,33 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
             EXPECT_EQ(loads, !std::string_view(c.line).starts_with("error")) << "as the library";
             bitmap_free(b);
         }
+    }
+}
+
+// A side above the maximum only by the rounding up to a multiple of 4 is what import makes
+// of a picture drawn at a maximum width the library cannot read: a note. Anything more
+// gives overlays larger than their targets: a warning.
+TEST(ToolCheck, ABitmapLargerThanTheMaximumOnlyByRoundingIsANote) {
+    struct Case {
+        const char *max;
+        const char *line; // about the 12 x 8 bitmap
+    };
+    const char *const rounding = " only by the rounding up to a multiple of 4";
+    const char *const larger = ": overlays come out larger than their targets";
+    const Case cases[] = {
+        {"10x8", "note     @/bmp: 12 x 8 pixels, larger than the maximum resolution 10 x 8"},
+        {"9x8", "note     @/bmp: 12 x 8 pixels, larger than the maximum resolution 9 x 8"},
+        {"12x7", "note     @/bmp: 12 x 8 pixels, larger than the maximum resolution 12 x 7"},
+        {"9x5", "note     @/bmp: 12 x 8 pixels, larger than the maximum resolution 9 x 5"},
+        {"8x8", "warning  @/bmp: 12 x 8 pixels, larger than the maximum resolution 8 x 8"},
+        {"12x4", "warning  @/bmp: 12 x 8 pixels, larger than the maximum resolution 12 x 4"},
+        {"10x4", "warning  @/bmp: 12 x 8 pixels, larger than the maximum resolution 10 x 4"},
+    };
+    const CaseFolder folder({}, [](const std::string &) {});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.max);
+        const bool note = std::string_view(c.line).starts_with("note");
+        expect_finding(folder.path, c.line + std::string(note ? rounding : larger), c.max);
     }
 }
 
@@ -241,13 +272,51 @@ TEST(ToolCheck, ReadsTheKeyAsTheLibraryDoesAndSaysWhyThereIsNone) {
          "warning  @/pal: the field \"-1\" reads as 4294967295, which no pixel matches", nullptr},
         {"a directory", directory_for("pal"),
          "warning  @/pal: not a regular file (a directory): no key", nullptr},
+        {"two digits more", key_text("ff00ff00\n"),
+         "warning  @/pal: gives the key ff00ff from the first six of the 8 hexadecimal digits "
+         "\"ff00ff00\"; the library ignores the 2 after them",
+         "ff00ff"},
+        {"a digit more", key_text("  ff00f0f"),
+         "warning  @/pal: gives the key ff00f0 from the first six of the 7 hexadecimal digits "
+         "\"ff00f0f\"; the library ignores the 1 after them",
+         "ff00f0"},
+        {"a key that no pixel has", key_text("010203 ff"), "ok       @/pal: key 010203", "010203"},
+        {"a UTF-8 byte-order mark",
+         key_text("\xEF\xBB\xBF"
+                  "808080\n"),
+         "warning  @/pal: starts with a UTF-8 byte-order mark (EF BB BF), which the library does "
+         "not skip: no key",
+         nullptr},
+        {"a UTF-16 byte-order mark",
+         key_text(std::string("\xFF\xFE"
+                              "8\0"
+                              "0\0"
+                              "8\0",
+                              8)),
+         "warning  @/pal: starts with a UTF-16 byte-order mark (FF FE)", nullptr},
     };
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(c.name);
         const CaseFolder folder({}, c.prepare);
-        expect_finding(folder.path, c.line);
-        EXPECT_EQ(transparent_pixels(folder.path), c.key ? count_of(c.key) : 0)
-            << "what the library keys";
+        const auto run = expect_finding(folder.path, c.line);
+        const int keyed = c.key ? count_of(c.key) : 0;
+        EXPECT_EQ(transparent_pixels(folder.path), keyed) << "what the library keys";
+        // check counts the bitmap's pixels in the key colour, the only trace left of how
+        // much of the picture is transparent.
+        const std::string bmp = folder.path + "/bmp: ";
+        if (!c.key) {
+            EXPECT_THAT(run.out, Not(HasSubstr(bmp + "no pixel"))) << run;
+            EXPECT_THAT(run.out, Not(HasSubstr("have the key colour"))) << run;
+        } else if (keyed == 0) {
+            EXPECT_THAT(run.out, HasSubstr("note     " + bmp + "no pixel has the key colour " +
+                                           c.key + ": overlays are transparent only outside"))
+                << run;
+        } else {
+            EXPECT_THAT(run.out, HasSubstr("ok       " + bmp + std::to_string(keyed) +
+                                           " of 96 pixels have the key colour " + c.key +
+                                           " and are transparent in every overlay"))
+                << run;
+        }
     }
 }
 
