@@ -56,30 +56,6 @@ std::size_t read_up_to(int fd, uint8_t *into, std::size_t size) noexcept {
 
 } // namespace
 
-BitmapResult bitmap_result(BitmapRefusal refusal) noexcept {
-    switch (refusal) {
-    case BitmapRefusal::none:
-        return kBitmapOk;
-    case BitmapRefusal::block_too_large:
-        return kBitmapNoMemory;
-    case BitmapRefusal::signature:
-    case BitmapRefusal::reserved_1:
-    case BitmapRefusal::reserved_2:
-    case BitmapRefusal::planes:
-    case BitmapRefusal::bits_per_pixel:
-    case BitmapRefusal::compression:
-    case BitmapRefusal::width:
-        return kBitmapNotAccepted;
-    case BitmapRefusal::not_opened:
-    case BitmapRefusal::short_file_header:
-    case BitmapRefusal::short_info_header:
-    case BitmapRefusal::empty_block:
-    case BitmapRefusal::short_block:
-        break;
-    }
-    return kBitmapFileError;
-}
-
 BitmapFile::~BitmapFile() {
     if (fd_ >= 0) {
         ::close(fd_);

@@ -18,26 +18,34 @@ enum BitmapResult {
     kBitmapFileError = 3
 };
 
-// Why a file is refused, one reason per check, in the order the checks run; the result that
-// bitmap_load gives for each follows it.
+// A reason to refuse a file, carrying in its low four bits the result that bitmap_load gives
+// for it; `order` numbers the checks in the order they run.
+constexpr int bitmap_refusal(int order, BitmapResult result) {
+    return order << 4 | result;
+}
+
 enum class BitmapRefusal {
-    none,              // 0: accepted
-    not_opened,        // 3: not a regular file (after links) that opens; errno may tell why
-    short_file_header, // 3: fewer than 14 bytes
-    signature,         // 2: not "BM"
-    reserved_1,        // 2: the 16-bit field at byte 6 is not 0
-    reserved_2,        // 2: the 16-bit field at byte 8 is not 0
-    short_info_header, // 3: fewer than 54 bytes
-    planes,            // 2: not 1
-    bits_per_pixel,    // 2: not 24
-    compression,       // 2: not 0
-    width,             // 2: not a multiple of 4
-    block_too_large,   // 1: width * height * 3 bytes exceed the block limit
-    empty_block,       // 3: no pixels, so the block is never read in full
-    short_block        // 3: the file ends before the block that follows the headers
+    none = bitmap_refusal(0, kBitmapOk),
+    // Not a regular file (after links) that opens; errno may tell why.
+    not_opened = bitmap_refusal(1, kBitmapFileError),
+    short_file_header = bitmap_refusal(2, kBitmapFileError), // fewer than 14 bytes
+    signature = bitmap_refusal(3, kBitmapNotAccepted),       // not "BM"
+    reserved_1 = bitmap_refusal(4, kBitmapNotAccepted),      // 16 bits at byte 6, not 0
+    reserved_2 = bitmap_refusal(5, kBitmapNotAccepted),      // 16 bits at byte 8, not 0
+    short_info_header = bitmap_refusal(6, kBitmapFileError), // fewer than 54 bytes
+    planes = bitmap_refusal(7, kBitmapNotAccepted),          // not 1
+    bits_per_pixel = bitmap_refusal(8, kBitmapNotAccepted),  // not 24
+    compression = bitmap_refusal(9, kBitmapNotAccepted),     // not 0
+    width = bitmap_refusal(10, kBitmapNotAccepted),          // not a multiple of 4
+    // The block of width * height * 3 bytes exceeds the limit of the judging build.
+    block_too_large = bitmap_refusal(11, kBitmapNoMemory),
+    empty_block = bitmap_refusal(12, kBitmapFileError), // never read in full
+    short_block = bitmap_refusal(13, kBitmapFileError)  // the file ends before the block
 };
 
-BitmapResult bitmap_result(BitmapRefusal refusal) noexcept;
+constexpr BitmapResult bitmap_result(BitmapRefusal refusal) noexcept {
+    return static_cast<BitmapResult>(static_cast<int>(refusal) & 15);
+}
 
 class BitmapFile {
   public:
