@@ -76,7 +76,15 @@ BitmapRefusal BitmapFile::check_headers(uint8_t *header) noexcept {
                                     : info_header_refusal(header);
 }
 
-BitmapRefusal BitmapFile::check_block(const uint8_t *header, std::size_t block_limit) noexcept {
+BitmapRefusal BitmapFile::open_within(const char *path, uint8_t *header,
+                                      std::size_t block_limit) noexcept {
+    fd_ = open_regular_file(path, &file_bytes_);
+    if (fd_ < 0) {
+        return BitmapRefusal::not_opened;
+    }
+    if (const BitmapRefusal refusal = check_headers(header); refusal != BitmapRefusal::none) {
+        return refusal;
+    }
     if (!bitmap_block_size(header_width(header), header_height(header), block_limit,
                            &block_bytes_)) {
         return BitmapRefusal::block_too_large;
@@ -87,20 +95,6 @@ BitmapRefusal BitmapFile::check_block(const uint8_t *header, std::size_t block_l
     // A file too short for its block could not be read in full; telling so now spares
     // allocating what a header claims.
     return bytes_after_headers() < block_bytes_ ? BitmapRefusal::short_block : BitmapRefusal::none;
-}
-
-BitmapRefusal BitmapFile::open_within(const char *path, uint8_t *header,
-                                      std::size_t block_limit) noexcept {
-    fd_ = open_regular_file(path, &file_bytes_);
-    if (fd_ < 0) {
-        return BitmapRefusal::not_opened;
-    }
-    const BitmapRefusal refusal = check_headers(header);
-    return refusal != BitmapRefusal::none ? refusal : check_block(header, block_limit);
-}
-
-BitmapResult BitmapFile::open(const char *path, uint8_t *header) noexcept {
-    return bitmap_result(open_within(path, header, SIZE_MAX));
 }
 
 bool BitmapFile::read(void *into, std::size_t size) noexcept {

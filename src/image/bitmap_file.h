@@ -62,7 +62,9 @@ class BitmapFile {
     BitmapRefusal open_within(const char *path, uint8_t *header, std::size_t block_limit) noexcept;
 
     // open_within() for this build, as the result that bitmap_load gives.
-    BitmapResult open(const char *path, uint8_t *header) noexcept;
+    BitmapResult open(const char *path, uint8_t *header) noexcept {
+        return bitmap_result(open_within(path, header, SIZE_MAX));
+    }
 
     // The pixel block's size, once the open has succeeded.
     std::size_t block_bytes() const noexcept { return block_bytes_; }
@@ -77,7 +79,6 @@ class BitmapFile {
 
   private:
     BitmapRefusal check_headers(uint8_t *header) noexcept;
-    BitmapRefusal check_block(const uint8_t *header, std::size_t block_limit) noexcept;
 
     int fd_ = -1;
     uint64_t file_bytes_ = 0;
