@@ -158,6 +158,12 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
         {"top-down", bitmap_with(header([](BmpHeader &h) { h.height = -8; })),
          "error    @/bmp: a top-down file (height -8), which the device's 32-bit build cannot load",
          false},
+        {"too large for the device", bitmap_with(header([](BmpHeader &h) {
+             h.width = 65536;
+             h.height = 65536;
+         })),
+         "error    @/bmp: a pixel block of 65536 x 65536 x 3 bytes, too large for the device's "
+         "32-bit build"},
         {"no pixels", bitmap_with(header([](BmpHeader &h) { h.width = 0; })),
          "error    @/bmp: width 0 x height 8: no pixels"},
         {"short block", bitmap_cut(54 + 12 * 8 * 3 - 1),
