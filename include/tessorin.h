@@ -24,7 +24,8 @@
  * - Only tessorin() logs (syslog, LOG_ERR); the library never opens or closes the log.
  * - No global state: calls on different records and files may run on different threads.
  *   Concurrent requests and saves for the same overlay file are safe: each replaces the
- *   file whole, so the name shows one complete file, and both may do the work.
+ *   file whole, so the name shows one complete file; both may do the work, and one that
+ *   fails removes no other's file.
  */
 #ifndef TESSORIN_H
 #define TESSORIN_H

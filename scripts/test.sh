@@ -15,7 +15,7 @@
 #   runs of the benchmark and of the device's instruction counts.
 #
 # Warnings are errors throughout. Build folders are reused, so a second run builds only
-# what changed; the README's builds are configured afresh every time.
+# what changed; the documents' builds are configured afresh every time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
