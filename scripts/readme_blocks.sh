@@ -5,7 +5,6 @@
 # the rendered page does not see:
 #
 #   <!-- readme-test: run NAME -->         shell commands, run from the top of the tree
-#   <!-- readme-test: file PATH -->        a file's text, written to PATH first
 #   <!-- readme-test: output-of COMMAND --> what COMMAND prints, to the byte
 #   <!-- readme-test: test NAME -->        commands that a test of the suite, or a script
 #                                          that the test command calls, runs as written

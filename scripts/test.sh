@@ -28,8 +28,10 @@ readme_copy=build/readme
 # Every build below reads this at its first configure, the documents' commands included.
 export TESSORIN_WERROR=ON
 
-# The documents' tested blocks, as "FILE<TAB>LINE<TAB>MARKER" lines, in the order they run.
-mapfile -t readme_blocks < <(bash scripts/readme_blocks.sh list)
+# The documents' tested blocks, as "FILE<TAB>LINE<TAB>MARKER" lines, in the order they run;
+# the listing fails when a marker is used twice.
+block_list=$(bash scripts/readme_blocks.sh list)
+mapfile -t readme_blocks <<<"$block_list"
 
 # The steps, in order, for the summary: the suites, then the documents' blocks that run.
 steps=(format host asan tsan)
@@ -126,13 +128,6 @@ readme_output_of() {
     echo "the output matches $document's, line for line"
 }
 
-# Writes a block that holds a file's text into the copy.
-readme_file() {
-    local path=$1
-    mkdir -p "$(dirname "$readme_copy/$path")"
-    bash scripts/readme_blocks.sh show "file $path" >"$readme_copy/$path"
-}
-
 readme_commands() {
     local block document line marker
     copy_tree
@@ -148,7 +143,6 @@ readme_commands() {
         case $marker in
             "run "*) run_step "$marker" readme_run "$document" "$marker" ;;
             "output-of "*) run_step "$marker" readme_output_of "$document" "${marker#output-of }" ;;
-            "file "*) readme_file "${marker#file }" ;;
             "test "* | "usage "*) ;; # run by a test of the suite, or not commands
             *) echo "test.sh: note: the block at $document:$line is not run by this command" ;;
         esac
