@@ -10,9 +10,8 @@
  *
  * Colours are full-range BT.601: luma Y = 0.299 R + 0.587 G + 0.114 B over the whole byte,
  * chroma Cb and Cr centred on 128 over the whole byte too. Colours take luma 0 to 254 (white
- * is stored as 254); luma 255 is reserved for transparency. A decoder that assumes the
- * limited (TV) range, 16 to 235, shifts the colours by about 8 levels on average. An
- * overlay file is a 78-byte header followed by the rows, top first, two bytes per pixel.
+ * is stored as 254); luma 255 is reserved for transparency. An overlay file is a 78-byte
+ * header followed by the rows, top first, two bytes per pixel.
  *
  * Conventions shared by every function below:
  * - Results are integers, 0 for success; each function has its own small positive codes.
@@ -24,13 +23,19 @@
  *   the caller's variable.
  * - Only tessorin() logs (syslog, LOG_ERR); the library never opens or closes the log.
  * - No global state: calls on different records and files may run on different threads.
- *   Saves of the same file at once are not coordinated, but each replaces the file whole,
- *   so the name shows one complete file, and a save that fails removes no other's file.
+ *   Concurrent requests and saves for the same overlay file are safe: each replaces the
+ *   file whole, so the name shows one complete file; both may do the work, and one that
+ *   fails removes no other's file.
  */
 #ifndef TESSORIN_H
 #define TESSORIN_H
 
 #include <stdint.h>
+
+/* The library's version, major.minor.patch, as the package files state it too. */
+#define TESSORIN_VERSION_MAJOR 1
+#define TESSORIN_VERSION_MINOR 1
+#define TESSORIN_VERSION_PATCH 0
 
 #if defined(TESSORIN_BUILDING)
 #define TESSORIN_API __attribute__((visibility("default")))
@@ -119,8 +124,7 @@ TESSORIN_API int bitmap_get_matrices(const bitmap *b, matrix **red, matrix **gre
  * The file is read as bitmap_load reads it (the same checks in the same order, a regular
  * file only, never waiting) but streamed: besides the output, the call holds a buffer of
  * about 64 KiB (at least one source row) and tables in proportion to W and H, whatever the
- * bitmap's size. The bitmap record, pixel block and colour planes that earlier versions
- * allocated are no longer allocated, so those allocations can no longer fail.
+ * bitmap's size.
  * 0: *out holds the picture; release it with matrix_free.
  * 1: the output cannot be allocated, or is refused because W or H is above 65535 (the
  *    overlay file holds 16 bits each) or is not a multiple of 4 (a step of 0 saturates the
@@ -147,7 +151,7 @@ TESSORIN_API int overlay_scale(matrix **out, const char *bitmap_path, uint32_t k
  * replaced file keeps its permission bits, a new one gets 0666 less the umask. A symbolic
  * link under `path` stays as it is: its final target is replaced the same way (the
  * temporary beside the target) when it is a regular file, and a link whose target is
- * missing is refused, so that nothing is created wherever a link points. Anything else
+ * missing is refused. Anything else
  * (a device, a FIFO, directly or as a link's target) is written in place; a FIFO without
  * a reader is refused at once rather than waited for. `m` is neither changed nor released.
  * A process killed during a save can leave its temporary file beside the file it replaces
@@ -176,9 +180,8 @@ TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCE
  *     and is not a directory: then nothing is changed at all.
  * -1: `path` cannot be queried ("Could not find the overlay"); nothing changed.
  * -2, -3, -4: a file name cannot be formed (palette, bitmap, overlay): formatting fails,
- *     or the name with its terminator does not fit its 4096-byte buffer (a name cut short
- *     would name another file). Nothing is touched; after -4 the content of `path` is not
- *     defined.
+ *     or the name with its terminator does not fit its 4096-byte buffer. Nothing is
+ *     touched; after -4 the content of `path` is not defined.
  * -5: the overlay cannot be built ("Could not scale the overlay"): no usable "bmp", memory,
  *     an empty target. Also when the platform reports a maximum width or height of 0:
  *     then the point and `path` are left as passed in and no file is touched.
