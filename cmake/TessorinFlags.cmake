@@ -29,6 +29,10 @@ endif()
 # a size_t that is uint32_t on the device) and would flag portable code there.
 set(TESSORIN_STRICT_WARNINGS
   -Wshadow -Wconversion -Wsign-conversion -Wcast-qual
-  -Wdouble-promotion -Wformat=2 -Wundef -Wduplicated-cond -Wlogical-op -Wpedantic
-  -Wimplicit-fallthrough -Wmissing-declarations
+  -Wdouble-promotion -Wformat=2 -Wundef -Wpedantic -Wimplicit-fallthrough
+  -Wmissing-declarations
   $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
+# GCC's own; the fuzz build uses clang.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND TESSORIN_STRICT_WARNINGS -Wduplicated-cond -Wlogical-op)
+endif()
