@@ -42,36 +42,26 @@ OverlayStoreOutcome write_regular(const char *file, const char *name, const mode
     return replaced == Replaced::yes ? kSaved : kFailed;
 }
 
-// The final target of the symbolic link `link` gets the contents, and the link stays. A
-// link whose target is missing is refused: creating the target could put a file anywhere
-// the link points, outside the folder too.
-OverlayStoreOutcome write_link_target(const char *link, const OverlayContents &contents) noexcept {
-    char target[PATH_MAX];
-    struct stat status {};
-    if (realpath(link, target) == nullptr || lstat(target, &status) != 0 ||
-        S_ISLNK(status.st_mode)) {
-        return kFailed;
-    }
-    if (S_ISREG(status.st_mode)) {
-        return write_regular(target, link, &status.st_mode, contents);
-    }
-    return write_node(target, link, contents);
-}
-
-// Anything but a regular file, a link or nothing under the name (a device, a FIFO) cannot
+// A symbolic link stays: its final target gets the contents. A link whose target is
+// missing is refused, since creating the target could put a file anywhere the link points,
+// outside the folder too. Anything but a regular file or nothing (a device, a FIFO) cannot
 // be replaced without replacing the node itself, so it is written in place.
 OverlayStoreOutcome write_contents(const char *path, const OverlayContents &contents) noexcept {
-    struct stat existing {};
-    if (lstat(path, &existing) != 0) {
+    struct stat status {};
+    if (lstat(path, &status) != 0) {
         return errno == ENOENT ? write_regular(path, path, nullptr, contents) : kFailed;
     }
-    if (S_ISREG(existing.st_mode)) {
-        return write_regular(path, path, &existing.st_mode, contents);
+    char target[PATH_MAX];
+    const char *file = path;
+    if (S_ISLNK(status.st_mode)) {
+        if (realpath(path, target) == nullptr || lstat(target, &status) != 0 ||
+            S_ISLNK(status.st_mode)) {
+            return kFailed;
+        }
+        file = target;
     }
-    if (S_ISLNK(existing.st_mode)) {
-        return write_link_target(path, contents);
-    }
-    return write_node(path, path, contents);
+    return S_ISREG(status.st_mode) ? write_regular(file, path, &status.st_mode, contents)
+                                   : write_node(file, path, contents);
 }
 
 } // namespace
