@@ -56,9 +56,10 @@ enum class Replaced {
 // `path`, so that the name shows the old state or the whole new file. The new file gets
 // the permission bits of `*kept_mode` when it is given, else those of a file created with
 // 0666 (the umask's and the folder's defaults applied). It is unnamed while it is written
-// where the file system allows (O_TMPFILE), so that a writer killed then leaves nothing;
-// else, and for the moment between naming it and the rename, it stands under a temporary
-// name that remove_dead_temps recognises, with owner read and write, and locked.
+// where the file system allows (O_TMPFILE, named through /proc), so that a writer killed
+// then leaves nothing; else, and for the moment between naming it and the rename, it stands
+// under a temporary name that remove_dead_temps recognises, locked, with owner read and
+// write and no bit for others that the created or the kept mode lacks.
 Replaced replace_atomically(const char *path, const mode_t *kept_mode,
                             const OverlayContents &contents) noexcept;
 
