@@ -100,6 +100,16 @@ def main():
            "libyuv + write", "x libyuv", "libswscale + write", "x libswscale", "x before",
            "tessorin hit"], rows)
 
+    rows = []
+    for job in jobs:
+        save, synced = t("overlay_save", job), t("overlay_save_folder_sync", job)
+        if save is not None and synced is not None:
+            rows.append([job, ms(save), ms(synced), ms(synced - save), ratio(synced, save)])
+    if rows:
+        print("overlay_save and the same save followed by a sync of its folder, which the "
+              "library does not make, in ms:\n")
+        table(["job", "overlay_save", "+ folder sync", "difference", "x overlay_save"], rows)
+
     print("Peak heap of one call above what was in use before it, against the overlay "
           "file's size:\n")
     rows = []

@@ -144,26 +144,40 @@ TESSORIN_API int overlay_scale(matrix **out, const char *bitmap_path, uint32_t k
  * width in pixels (m->width / 2, rounded down) and the height, each 16-bit little-endian,
  * FF FF, 1, 65 zero bytes), then the m->width * m->height bytes of the block. A matrix
  * whose width in pixels or height is above 65535 does not fit the header and is refused;
- * an odd m->width is not: its pixel count is rounded down as stated.
- * When nothing or a regular file stands under `path`, the file is written under a
- * temporary name ".<name>.<8 letters or digits>.tmp" in the same folder, synced and renamed
- * over `path`, so that the name shows either the old state or the whole new file; a
- * replaced file keeps its permission bits, a new one gets 0666 less the umask. A symbolic
- * link under `path` stays as it is: its final target is replaced the same way (the
- * temporary beside the target) when it is a regular file, and a link whose target is
- * missing is refused. Anything else
- * (a device, a FIFO, directly or as a link's target) is written in place; a FIFO without
- * a reader is refused at once rather than waited for. `m` is neither changed nor released.
- * A process killed during a save can leave its temporary file beside the file it replaces
- * (never a part of a file under `path` itself, except for a node written in place). The
- * next save of the same name in that folder removes such leftovers of dead writers, and
- * never the temporary of a writer still alive (writers hold a lock on theirs); so a
- * leftover lasts until the next save of that name.
+ * an odd m->width is not: its pixel count is rounded down as stated. `m` is neither changed
+ * nor released. The call never raises SIGPIPE in the caller and leaves the calling thread's
+ * signal mask and all dispositions as they were; calls that a signal interrupts are made
+ * again.
+ * Where the bytes go:
+ * - Nothing or a regular file under `path`: a new file in the same folder is written, synced
+ *   and renamed over `path`, so that the name shows the old state or the whole new file. A
+ *   replaced file keeps its permission bits; a new one gets 0666 less the umask.
+ * - A symbolic link: its final target is replaced the same way (the new file beside the
+ *   target) and the link stays; a link whose target is missing is refused, so that nothing
+ *   is created wherever a link points.
+ * - Anything else (a FIFO, a device, directly or as a link's target) is written in place,
+ *   and never created: a FIFO without a reader is refused at once rather than waited for.
+ * - A regular file whose folder refuses a new file or the rename over it (a folder of mode
+ *   0500, a sticky folder where the file is another user's) is written in place too. Nothing
+ *   then protects the name from a partial file if the process dies or the power fails during
+ *   the write. Where the file system can reserve the space first, a full disk leaves the old
+ *   file as it was; a write that fails once the file was touched removes the name.
+ * What an interrupted save leaves:
+ * - A process killed during a save leaves nothing where the file system supports unnamed
+ *   files (O_TMPFILE): the new file has no name until just before the rename. Elsewhere, and
+ *   in that moment, it stands as ".<name>.<digit>.tmp" beside the file it replaces, one of 8
+ *   such names per file name. The next save of the name removes a dead writer's temporary
+ *   that it can open: always one of its own user's, another user's where the finished file
+ *   would be readable to it; a live writer's never (writers hold a lock on theirs).
+ * - A power cut: the new file is synced before the rename, the folder not after it. After
+ *   the restart the name shows the old state (nothing, for a new file) or the new file;
+ *   never a part of one, except where the file was written in place. Callers that need the
+ *   new name to last sync the folder themselves.
  * 0: the file holds the header and the whole picture.
- * 2: any file failure, including one reported only when the file is closed, a picture of
- *    0 bytes, a size the header cannot hold (then nothing is created or changed), and a
- *    dangling link. After a failure under a temporary name, nothing of the attempt is left
- *    and whatever stood under `path` (or at a link's target) is unchanged. */
+ * 2: any file failure (a FIFO's reader that leaves, a full disk included), a picture of 0
+ *    bytes, a size the header cannot hold (then nothing is created or changed), and a
+ *    dangling link. After a failure of the replacement, nothing of the attempt is left and
+ *    whatever stood under `path` (or at a link's target) is unchanged. */
 TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCEPT;
 
 /* Gets the overlay in directory `path` for a target resolution of the display `display`.
@@ -185,11 +199,11 @@ TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCE
  * -5: the overlay cannot be built ("Could not scale the overlay"): no usable "bmp", memory,
  *     an empty target. Also when the platform reports a maximum width or height of 0:
  *     then the point and `path` are left as passed in and no file is touched.
- * -6: the overlay cannot be saved ("Could not save the overlay"). Whatever stands under the
- *     name afterwards is not this call's partial work: a regular file that this call itself
- *     wrote in place (where a device or FIFO stood) is removed ("Could not remove NAME:
- *     REASON" when that fails for a reason other than ENOENT); anything else there, such
- *     as an overlay that another caller finished meanwhile, is left as it is. */
+ * -6: the overlay cannot be saved ("Could not save the overlay"). A save that left part of
+ *     the overlay in a file written in place has removed that name ("Could not remove NAME:
+ *     REASON" when the removal fails for a reason other than ENOENT); whatever else stands
+ *     under the name afterwards, such as an overlay that another caller finished meanwhile,
+ *     is not this call's partial work and is left as it is. */
 TESSORIN_API int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *pos_x,
                           uint32_t target_height, uint32_t target_width) TESSORIN_NOEXCEPT;
 

@@ -1,5 +1,6 @@
 // Bad input of every kind ends the tool with a non-zero status and a one-line error that
 // names the file (or the option) at fault, never with a crash.
+#include "overlay_file/overlay_header.h"
 #include "support/temp_dir.h"
 #include "tools/png_fixture.h"
 #include "tools/tool_process.h"
@@ -21,7 +22,7 @@ using testing::StartsWith;
 // An overlay header of the given size with one byte changed.
 std::vector<uint8_t> overlay_header(uint16_t width, uint16_t height, std::size_t changed = 0,
                                     uint8_t value = 0) {
-    std::vector<uint8_t> bytes(78, 0);
+    std::vector<uint8_t> bytes(tsr::kOverlayHeaderBytes, 0);
     const uint8_t fixed[] = {'o',
                              'g',
                              '2',
@@ -53,7 +54,7 @@ class ToolBadInput : public testing::Test {
         write_file(dir.file("wrong-constant.og"), overlay_header(4, 2, 5, 17));
         write_file(dir.file("wrong-zeros.og"), overlay_header(4, 2, 77, 1));
         auto short_overlay = overlay_header(4, 2);
-        short_overlay.resize(78 + 15); // one byte short of 2 x 4 x 2
+        short_overlay.resize(tsr::kOverlayHeaderBytes + 15); // one byte short of 2 x 4 x 2
         write_file(dir.file("short.og"), short_overlay);
         write_file(dir.file("header-only.og"), std::vector<uint8_t>(40, 0));
         std::filesystem::create_directory(dir.file("empty"));

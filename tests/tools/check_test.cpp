@@ -2,6 +2,7 @@
 // the line that names the file and the reason and the exit status of its severity; its
 // verdicts on bitmaps and keys agree with what the library does with them; and --fix
 // removes exactly the broken overlay files and the leftovers.
+#include "overlay_file/overlay_header.h"
 #include "support/bmp_file.h"
 #include "support/temp_dir.h"
 #include "tools/folder_fixture.h"
@@ -363,7 +364,7 @@ TEST(ToolCheck, FindsTheOverlayFilesThatRequestsWouldServeAlthoughTheyAreWrong) 
               [](auto &b) {
                   b[6] = 8; // 8 x 4 pixels, with the length that goes with them
                   b[8] = 4;
-                  b.resize(78 + 2 * 8 * 4);
+                  b.resize(tsr::kOverlayHeaderBytes + 2 * 8 * 4);
               }),
          "error    @/12x8_12x8: its header says 8 x 4 pixels, but the library builds 12 x 8 for "
          "this name"},
