@@ -25,7 +25,8 @@
  * - No global state: calls on different records and files may run on different threads.
  *   Concurrent requests and saves for the same overlay file are safe: each replaces the
  *   file whole, so the name shows one complete file; both may do the work, and one that
- *   fails removes no other's file.
+ *   fails removes no other's file. Only saves that write in place (see overlay_save) are
+ *   not coordinated: callers serialise those.
  */
 #ifndef TESSORIN_H
 #define TESSORIN_H
