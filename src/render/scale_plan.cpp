@@ -9,10 +9,6 @@ namespace tsr {
 
 namespace {
 
-// Source rows are read in chunks of about this many bytes (at least one row): few reads,
-// and a buffer that stays in the cache.
-constexpr std::size_t kChunkBytes = 64 * 1024;
-
 // Below this step each source column is sampled by more than one output pixel on average,
 // and converting the distinct columns once per row is cheaper than converting per pixel.
 // Sharing relies on a step below 1 (see ColumnPlan).
@@ -39,18 +35,17 @@ class Carver {
 
 struct Arrays {
     std::size_t *offset;
-    const uint32_t **pick;
-    uint32_t *converted;
+    const ConvertedColumn **pick;
+    ConvertedColumn *converted;
     uint32_t *row_source;
 };
 
-// Every table is bounded by an output of 65532 x 65532, so only the chunk can be large.
+// Every table is bounded by an output of 65532 x 65532, so none of the sizes can wrap.
 Arrays carve(Carver &c, uint32_t w, uint32_t W, uint32_t H, bool shared) noexcept {
-    const std::size_t distinct = shared ? std::min(w, W) : 0;
     Arrays a{};
     a.offset = c.take<std::size_t>(W);
-    a.pick = c.take<const uint32_t *>(shared ? W : 0);
-    a.converted = c.take<uint32_t>(distinct);
+    a.pick = c.take<const ConvertedColumn *>(shared ? W : 0);
+    a.converted = c.take<ConvertedColumn>(shared ? std::min(w, W) : 0);
     a.row_source = c.take<uint32_t>(H);
     return a;
 }
@@ -91,25 +86,15 @@ ScalePlan::~ScalePlan() {
 
 bool ScalePlan::prepare(uint32_t w, uint32_t h, uint32_t W, uint32_t H, float step_y,
                         float step_x) noexcept {
-    // The reader has checked that w * h * 3 fits in size_t, and h is at least 1.
-    row_bytes_ = std::size_t{w} * 3;
-    chunk_rows_ = static_cast<uint32_t>(std::clamp<std::size_t>(kChunkBytes / row_bytes_, 1, h));
-    const std::size_t chunk_bytes = row_bytes_ * chunk_rows_;
-    const bool shared = W > 0 && step_x < kShareColumnsBelow;
-
+    const bool shared = step_x < kShareColumnsBelow;
     Carver sizes(nullptr);
     carve(sizes, w, W, H, shared);
-    std::size_t total = 0;
-    if (__builtin_add_overflow(sizes.used(), chunk_bytes, &total)) {
-        return false;
-    }
-    block_ = std::malloc(total);
+    block_ = std::malloc(sizes.used());
     if (block_ == nullptr) {
         return false;
     }
     Carver carver(static_cast<uint8_t *>(block_));
     const Arrays a = carve(carver, w, W, H, shared);
-    chunk_ = carver.take<uint8_t>(chunk_bytes);
 
     columns_.groups = W / 4;
     columns_.inside = fill_inside<std::size_t>(a.offset, 3, w, W, step_x); // bytes per pixel

@@ -1,7 +1,8 @@
 // The optimised overlay_scale against the plain walk it replaces: same result, same size
 // and every byte the same, over pictures and steps that reach each of its shortcuts (a
 // column table shared by every row, copied rows, conversions shared between neighbouring
-// pixels, a repeated colour reused, the plain walk at the end of each row, rows past the
+// pixels, a repeated colour and its stored word reused, the sample-by-sample end of each
+// row, rows past the
 // picture) and the steps that make no output at all.
 #include "plain_walk.h"
 #include "scaled_overlay.h"
