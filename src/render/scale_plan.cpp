@@ -35,8 +35,8 @@ class Carver {
 
 struct Arrays {
     std::size_t *offset;
-    const ConvertedColumn **pick;
-    ConvertedColumn *converted;
+    const uint32_t **pick;
+    uint32_t *converted;
     uint32_t *row_source;
 };
 
@@ -44,8 +44,8 @@ struct Arrays {
 Arrays carve(Carver &c, uint32_t w, uint32_t W, uint32_t H, bool shared) noexcept {
     Arrays a{};
     a.offset = c.take<std::size_t>(W);
-    a.pick = c.take<const ConvertedColumn *>(shared ? W : 0);
-    a.converted = c.take<ConvertedColumn>(shared ? std::min(w, W) : 0);
+    a.pick = c.take<const uint32_t *>(shared ? W : 0);
+    a.converted = c.take<uint32_t>(shared ? std::min(w, W) : 0);
     a.row_source = c.take<uint32_t>(H);
     return a;
 }

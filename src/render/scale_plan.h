@@ -9,19 +9,10 @@
 #ifndef TESSORIN_RENDER_SCALE_PLAN_H
 #define TESSORIN_RENDER_SCALE_PLAN_H
 
-#include "render/colour_model.h"
-
 #include <cstddef>
 #include <cstdint>
 
 namespace tsr {
-
-// A source column converted once for a row of an enlargement: its luma and chroma, and the
-// word of a pair of two of its pixels.
-struct ConvertedColumn {
-    uint32_t word;
-    Yuv yuv;
-};
 
 struct ColumnPlan {
     uint32_t groups = 0;                 // groups of four output pixels in a row
@@ -33,9 +24,9 @@ struct ColumnPlan {
     // 0 .. distinct - 1 are converted once per row into `converted`, and `pick` gives each
     // fast pixel its entry. A step below 1 moves a sample at most one column on, so the
     // columns that the fast pixels sample are exactly these, one after the other.
-    uint32_t distinct = 0;                        // 0: every pixel is converted where it is packed
-    const ConvertedColumn *const *pick = nullptr; // [4 * fast_groups]
-    ConvertedColumn *converted = nullptr;         // [distinct]
+    uint32_t distinct = 0;                 // 0: every pixel is converted where it is packed
+    const uint32_t *const *pick = nullptr; // [4 * fast_groups]
+    uint32_t *converted = nullptr;         // [distinct]: the word of a pair of the column's
 };
 
 struct RowPlan {

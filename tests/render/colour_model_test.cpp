@@ -34,8 +34,9 @@ constexpr Key kKeyWhite = render_test::key_of(kWhite);
 using PairBytes = std::array<int, 4>;
 
 Yuv convert(Colour c, Key key) {
-    const uint8_t bgr[3] = {c.b, c.g, c.r};
-    return tsr::convert(bgr, {key.r, key.g, key.b});
+    const uint8_t bgr[4] = {c.b, c.g, c.r, 0x5A}; // the fourth byte must not count
+    const tsr::ColourKey k{key.r, key.g, key.b};
+    return tsr::convert(bgr, tsr::colour_word(bgr) == k.word());
 }
 
 PairBytes pack(Yuv a, Yuv b) {
