@@ -89,11 +89,10 @@ class OutputFiller {
         while (first > 0 && sampled_by[first - 1] == source_row) {
             --first;
         }
-        const CarriedChroma carried =
-            render_inside_row(source, plan_.columns(), key_, out_->row_table[first]);
-        if (unfilled_ == plan_.rows().inside) {
-            past_picture_ = carried; // the last inside row's
-        }
+        // Rows past the picture repeat the last inside row's chroma, and it comes first.
+        const bool last_inside = unfilled_ == plan_.rows().inside && unfilled_ < out_->height;
+        render_inside_row(source, plan_.columns(), key_, out_->row_table[first],
+                          last_inside ? &past_picture_ : nullptr);
         for (uint32_t r = first + 1; r <= last; ++r) {
             std::memcpy(out_->row_table[r], out_->row_table[first], out_->width);
         }

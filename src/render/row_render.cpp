@@ -105,8 +105,9 @@ void enlarge(const uint8_t *source, const ColumnPlan &c, uint32_t key, uint8_t *
 
 // Groups `first` to the row's end, sample by sample: sample k is converted when it lies
 // inside (k < inside) and is outside otherwise, with the chroma `carried` holds for its
-// position. Started at the last group that is inside throughout, or at group 0 in a row of
-// fewer than four inside samples, this gives what a walk of the whole row gives.
+// position. Started at tail_from with neutral chroma, this gives what a walk of the whole
+// row gives: that group sets every position that a later one keeps, and in a row of fewer
+// than four inside samples a position never inside stays neutral in every row.
 void render_groups(const uint8_t *source, const ColumnPlan &c, uint32_t first, uint32_t inside,
                    uint32_t key, CarriedChroma &carried, uint8_t *out) noexcept {
     for (uint32_t k = 4 * first; k < 4 * c.groups; k += 2) {
@@ -127,17 +128,21 @@ void render_groups(const uint8_t *source, const ColumnPlan &c, uint32_t first, u
 
 } // namespace
 
-CarriedChroma render_inside_row(const uint8_t *source, const ColumnPlan &c, ColourKey key,
-                                uint8_t *out) noexcept {
+void render_inside_row(const uint8_t *source, const ColumnPlan &c, ColourKey key, uint8_t *out,
+                       CarriedChroma *carried) noexcept {
     const uint32_t key_word = key.word();
     if (c.distinct > 0) {
         enlarge(source, c, key_word, out);
     } else {
         reduce(source, c.offset, c.fast_groups, key_word, out);
     }
-    CarriedChroma carried;
-    render_groups(source, c, c.fast_groups, c.inside, key_word, carried, out);
-    return carried;
+    if (c.fast_groups < c.groups || carried != nullptr) {
+        CarriedChroma kept;
+        render_groups(source, c, c.tail_from, c.inside, key_word, kept, out);
+        if (carried != nullptr) {
+            *carried = kept;
+        }
+    }
 }
 
 void render_outside_row(CarriedChroma carried, const ColumnPlan &c, uint8_t *out) noexcept {

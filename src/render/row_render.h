@@ -20,14 +20,15 @@ struct CarriedChroma {
 
 // Fills the output row `out` from `source`, a source row that lies inside the picture.
 // The leading `fast_groups` groups, whose samples are all inside, go through the fast paths,
-// a pair of pixels at a time; the rest of the row, from the last of those groups on, goes
-// sample by sample with the chroma carried from position to position, which starts neutral
-// in every row. Every row samples the same columns, so the carried chroma depends on the
-// source row alone. Returns it as the row leaves it: rows past the picture repeat it.
+// a pair of pixels at a time. Where samples lie past the right edge, or where `carried` is
+// given, the row from `tail_from` on goes sample by sample with the chroma carried from
+// position to position, which starts neutral in every row. Every row samples the same
+// columns, so the carried chroma depends on the source row alone; `carried`, when given,
+// receives it as the row leaves it, for rows past the picture to repeat.
 //
 // The source row must be followed by at least one readable byte: pixels are read as words.
-CarriedChroma render_inside_row(const uint8_t *source, const ColumnPlan &columns, ColourKey key,
-                                uint8_t *out) noexcept;
+void render_inside_row(const uint8_t *source, const ColumnPlan &columns, ColourKey key,
+                       uint8_t *out, CarriedChroma *carried) noexcept;
 
 // Fills the output row `out` past the picture: every sample outside, with `carried`.
 void render_outside_row(CarriedChroma carried, const ColumnPlan &columns, uint8_t *out) noexcept;

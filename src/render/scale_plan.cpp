@@ -69,7 +69,8 @@ bool ScalePlan::prepare(uint32_t w, uint32_t h, uint32_t W, uint32_t H, float st
 
     columns_.groups = W / 4;
     columns_.inside = fill_inside<std::size_t>(offset, 3, w, W, step_x); // bytes per pixel
-    columns_.fast_groups = std::max(columns_.inside / 4, 1u) - 1;
+    columns_.tail_from = std::max(columns_.inside / 4, 1u) - 1;
+    columns_.fast_groups = columns_.inside == W ? W / 4 : columns_.tail_from;
     columns_.offset = offset;
     if (shared) {
         columns_.distinct = fill_pick(pick, converted, offset, 4 * columns_.fast_groups);

@@ -18,6 +18,7 @@ struct ColumnPlan {
     uint32_t groups = 0;                 // groups of four output pixels in a row
     uint32_t inside = 0;                 // output pixels 0 .. inside - 1 lie inside the picture
     uint32_t fast_groups = 0;            // leading groups left to the fast paths (see row_render.h)
+    uint32_t tail_from = 0;              // the last group inside throughout, or group 0
     const std::size_t *offset = nullptr; // [inside]: byte of the source pixel within its row
 
     // Enlargements sample each source column several times; then the source columns

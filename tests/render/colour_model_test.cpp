@@ -177,8 +177,8 @@ TEST(RowRender, OutsideSamplesCarryTheChromaOfTheirPositions) {
     columns.offset = offset.data();
 
     std::array<uint8_t, 16> out{};
-    const tsr::CarriedChroma carried =
-        tsr::render_inside_row(source.data(), columns, {255, 0, 255}, out.data());
+    tsr::CarriedChroma carried;
+    tsr::render_inside_row(source.data(), columns, {255, 0, 255}, out.data(), &carried);
     EXPECT_EQ(out, (std::array<uint8_t, 16>{106, 76, 191, 254, 170, 0, 181, 255, //
                                             149, 149, 64, 29, 170, 255, 181, 255}));
     tsr::render_outside_row(carried, columns, out.data());
@@ -196,7 +196,7 @@ TEST(RowRender, PositionsNeverInsideStayNeutral) {
     columns.inside = 1;
     columns.offset = offset;
     std::array<uint8_t, 8> out{};
-    tsr::render_inside_row(source, columns, {256, 256, 256}, out.data());
+    tsr::render_inside_row(source, columns, {256, 256, 256}, out.data(), nullptr);
     // Cb (-44 + 0) / 2 = -22, Cr (127 + 0) / 2 = 63.
     EXPECT_EQ(out, (std::array<uint8_t, 8>{106, 76, 191, 255, 128, 255, 128, 255}));
 }
