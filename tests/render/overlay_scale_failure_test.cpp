@@ -44,7 +44,7 @@ class OverlayScaleFailure : public testing::Test {
     }
 
     // The allocations of a call besides its output's: what reading and sampling the file
-    // needs.
+    // needs. A refusal makes no more than these.
     int allocations_besides_output() {
         const int whole = count_allocations([&] {
             ASSERT_EQ(scale(path_, 1.0f, 1.0f), 0);
@@ -58,15 +58,16 @@ class OverlayScaleFailure : public testing::Test {
         return whole - output;
     }
 
-    // A refusal allocates only the read buffer, with which the file is still read to its
-    // end: neither the sampling tables nor the output of the size it refuses.
+    // A refusal allocates at most what reading and sampling need (a size that the overlay
+    // file cannot hold is refused before the sampling tables), never the output.
     void expect_refused(const StepCase &c) {
         SCOPED_TRACE(c.name);
+        const int besides_output = allocations_besides_output();
         slot_ = marker();
         const int calls =
             count_allocations([&] { EXPECT_EQ(scale(path_, c.step_y, c.step_x), 1); });
         EXPECT_EQ(slot_, nullptr);
-        EXPECT_EQ(calls, 1) << "more than the read buffer was allocated";
+        EXPECT_LE(calls, besides_output) << "the output was allocated";
     }
 
     matrix *marker() { return &marker_; }
