@@ -146,7 +146,7 @@ void render_inside_row(const uint8_t *source, const ColumnPlan &c, ColourKey key
 }
 
 void render_outside_row(CarriedChroma carried, const ColumnPlan &c, uint8_t *out) noexcept {
-    render_groups(nullptr, c, 0, 0, 0, carried, out);
+    render_groups(nullptr, c, 0, 0, 1, carried, out); // nothing is converted: no key
 }
 
 } // namespace tsr

@@ -15,10 +15,12 @@
 namespace tsr {
 
 struct ColumnPlan {
-    uint32_t groups = 0;                 // groups of four output pixels in a row
-    uint32_t inside = 0;                 // output pixels 0 .. inside - 1 lie inside the picture
-    uint32_t fast_groups = 0;            // leading groups left to the fast paths (see row_render.h)
-    uint32_t tail_from = 0;              // the last group inside throughout, or group 0
+    uint32_t groups = 0;    // groups of four output pixels in a row
+    uint32_t inside = 0;    // output pixels 0 .. inside - 1 lie inside the picture
+    uint32_t tail_from = 0; // the last group inside throughout, or group 0
+    // Leading groups left to the fast paths (see row_render.h): every group when every
+    // sample is inside, else the groups before tail_from.
+    uint32_t fast_groups = 0;
     const std::size_t *offset = nullptr; // [inside]: byte of the source pixel within its row
 
     // Enlargements sample each source column several times; then the source columns
@@ -27,7 +29,7 @@ struct ColumnPlan {
     // columns that the fast pixels sample are exactly these, one after the other.
     uint32_t distinct = 0;                 // 0: every pixel is converted where it is packed
     const uint32_t *const *pick = nullptr; // [4 * fast_groups]
-    uint32_t *converted = nullptr;         // [distinct]: the word of a pair of the column's
+    uint32_t *converted = nullptr;         // [distinct]: the word of two of the column's pixels
 };
 
 struct RowPlan {
