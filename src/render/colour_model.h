@@ -99,10 +99,11 @@ namespace check {
 constexpr int32_t floor_half(int32_t v) {
     return v >= 0 ? v / 2 : -((1 - v) / 2);
 }
-// Every pair of chroma values f0, f1, their sums with the smallest and the largest
-// remainder, and their words with both chroma bytes, other luma bytes.
-constexpr bool both_forms_give_the_rounded_mean() {
-    for (int32_t f0 = -128; f0 < 128; ++f0) {
+// Every pair of chroma values f0, f1 (f0 from `from` to `from + 31`: a compiler evaluates a
+// constant expression in a bounded number of steps), their sums with the smallest and the
+// largest remainder, and their words with both chroma bytes, other luma bytes.
+constexpr bool both_forms_give_the_rounded_mean(int32_t from) {
+    for (int32_t f0 = from; f0 < from + 32; ++f0) {
         for (int32_t f1 = -128; f1 < 128; ++f1) {
             const auto expected = static_cast<uint32_t>(floor_half(f0 + f1) + 128);
             for (int32_t e = 0; e < 1024; e += 1023) {
@@ -119,7 +120,10 @@ constexpr bool both_forms_give_the_rounded_mean() {
     }
     return true;
 }
-static_assert(both_forms_give_the_rounded_mean());
+static_assert(both_forms_give_the_rounded_mean(-128) && both_forms_give_the_rounded_mean(-96));
+static_assert(both_forms_give_the_rounded_mean(-64) && both_forms_give_the_rounded_mean(-32));
+static_assert(both_forms_give_the_rounded_mean(0) && both_forms_give_the_rounded_mean(32));
+static_assert(both_forms_give_the_rounded_mean(64) && both_forms_give_the_rounded_mean(96));
 } // namespace check
 
 // The four bytes of a pair, Cb Y0 Cr Y1, stored one by one: cheaper than assembling a word.
