@@ -10,7 +10,8 @@ from collections import defaultdict
 
 # x86-64 medians of the scaler before its rewrite, in ms (one run on the development
 # machine): a request that builds the 720 x 576 overlay with its save, and the enlargement.
-BEFORE_MISS_MS = {"1920x1080-720x576": 9.6, "720x576-1920x1080": 17.6}
+# On the photo-like picture, the only one then.
+BEFORE_MISS_MS = {"1920x1080-720x576:photo": 9.6, "720x576-1920x1080:photo": 17.6}
 
 
 def load(path):

@@ -118,7 +118,8 @@ Call tessorin_call(const JobFolder &f, bool miss) {
 void register_job(const JobFolder &f) {
     const Job &job = f.job();
     const auto add = [&f, &job](const char *what, Pages pages, Call call) {
-        const std::string name = std::string(what) + "/" + job_name(job) + "/" + page_name(pages);
+        const std::string name = std::string(what) + "/" + job_name(job) + ":" +
+                                 f.picture_kind().name + "/" + page_name(pages);
         benchmark::RegisterBenchmark(
             name.c_str(),
             [&f, pages, call](benchmark::State &state) { measure(state, f, pages, call); })
@@ -172,8 +173,10 @@ int main(int argc, char **argv) {
     }
     std::vector<std::unique_ptr<JobFolder>> folders;
     for (const Job &job : kJobs) {
-        folders.push_back(std::make_unique<JobFolder>(job));
-        register_job(*folders.back());
+        for (const PictureKind &picture : kPictures) {
+            folders.push_back(std::make_unique<JobFolder>(job, picture));
+            register_job(*folders.back());
+        }
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

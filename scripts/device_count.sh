@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The device's figure: guest instructions per call and per output pixel of overlay_scale,
 # beside libyuv's and libswscale's pipelines and a memcpy of the bitmap's pixel block, for
-# the benchmark's jobs and pictures. It cross-builds the driver bench/device with the Release
+# the benchmark's jobs on its photo-like and overlay-like pictures. It cross-builds the driver bench/device with the Release
 # library into build/device-count, builds the counter of ../shared/tools/mips-insn-count
 # there, counts each piece of work under qemu-mipsel by difference of two runs (REPS=1 and
 # REPS=4: calls 2 to 4; with --quick REPS=1 and 2: call 2 alone) and prints a table of
@@ -56,8 +56,12 @@ build_logged device_count.sh "$build" build_steps
 # and the emulator gets the same small environment every time.
 counts=$build/counts.txt
 : >"$counts"
+# The peers' and the copy's work hardly depends on the picture: they are counted on the
+# photo-like one alone.
 while read -r job _; do
-    for work in overlay_scale libyuv libswscale memcpy; do
+    works=(overlay_scale)
+    [[ $job != *:photo ]] || works+=(libyuv libswscale memcpy)
+    for work in "${works[@]}"; do
         line=$(env -i PATH=/usr/bin:/bin INSNCOUNT_DIR="$PWD/$build/insncount" \
                bash "$counter/count.sh" "$n1" "$n2" -- \
                "$build/tessorin_device_count" "$job" "$work" "$build/pictures")
