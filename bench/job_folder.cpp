@@ -1,13 +1,11 @@
 #include "job_folder.h"
 
-#include "picture.h"
-
 #include <cstdio>
 
 namespace tessorin_bench {
 
-JobFolder::JobFolder(const Job &job)
-    : job_(job), bitmap_(dir_.file("bmp")),
+JobFolder::JobFolder(const Job &job, const PictureKind &picture)
+    : job_(job), picture_kind_(picture), bitmap_(dir_.file("bmp")),
       overlay_(dir_.file(size_name(job.target) + "_" + size_name(job.source))) {
     build();
 }
@@ -17,7 +15,7 @@ JobFolder::~JobFolder() {
 }
 
 void JobFolder::build() {
-    tessorin_test::write_bmp(bitmap_, overlay_picture(job_.source.width, job_.source.height));
+    tessorin_test::write_bmp(bitmap_, picture_kind_.make(job_.source.width, job_.source.height));
     char key[8];
     std::snprintf(key, sizeof key, "%02x%02x%02x", kKey.r, kKey.g, kKey.b);
     tessorin_test::write_text(dir_.file("pal"), key);

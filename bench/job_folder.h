@@ -1,11 +1,12 @@
-// One job's overlay folder, made once for all of the job's benchmarks: the bitmap "bmp", the
-// colour key "pal", and the overlay file that tessorin() names for the job, first written by
-// the library itself so that its bytes can be written again by the floor and the peers.
+// One job's overlay folder for one of the pictures, made once for all of the job's benchmarks: the
+// bitmap "bmp", the colour key "pal", and the overlay file that tessorin() names for the job, first
+// written by the library itself so that its bytes can be written again by the floor and the peers.
 #ifndef TESSORIN_BENCH_JOB_FOLDER_H
 #define TESSORIN_BENCH_JOB_FOLDER_H
 
 #include "file_io.h"
 #include "jobs.h"
+#include "picture.h"
 #include "support/temp_dir.h"
 #include "tessorin.h"
 
@@ -15,12 +16,13 @@ namespace tessorin_bench {
 
 class JobFolder {
   public:
-    explicit JobFolder(const Job &job);
+    JobFolder(const Job &job, const PictureKind &picture);
     ~JobFolder();
     JobFolder(const JobFolder &) = delete;
     JobFolder &operator=(const JobFolder &) = delete;
 
     const Job &job() const { return job_; }
+    const PictureKind &picture_kind() const { return picture_kind_; }
     // Empty when the folder is ready, else what went wrong.
     const std::string &fault() const { return fault_; }
 
@@ -36,6 +38,7 @@ class JobFolder {
     void build();
 
     Job job_;
+    PictureKind picture_kind_;
     tessorin_test::TempDir dir_;
     std::string bitmap_;
     std::string overlay_;

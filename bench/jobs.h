@@ -40,9 +40,9 @@ inline std::string job_name(const Job &job) {
     return size_name(job.source) + "-" + size_name(job.target);
 }
 
-// The bitmap file a job reads, in `folder`: one per source size.
-inline std::string bitmap_path(const std::string &folder, const Job &job) {
-    return folder + "/" + size_name(job.source) + ".bmp";
+// The bitmap file a job reads, in `folder`: one per source size and picture.
+inline std::string bitmap_path(const std::string &folder, const Job &job, const char *picture) {
+    return folder + "/" + size_name(job.source) + "-" + picture + ".bmp";
 }
 
 } // namespace tessorin_bench

@@ -10,7 +10,8 @@ from collections import defaultdict
 
 # x86-64 medians of the scaler before its rewrite, in ms (one run on the development
 # machine): a request that builds the 720 x 576 overlay with its save, and the enlargement.
-BEFORE_MISS_MS = {"1920x1080-720x576": 9.6, "720x576-1920x1080": 17.6}
+# On the photo-like picture, the only one then.
+BEFORE_MISS_MS = {"1920x1080-720x576:photo": 9.6, "720x576-1920x1080:photo": 17.6}
 
 
 def load(path):
@@ -99,6 +100,16 @@ def main():
     table(["job", "write", "overlay_save", "x write", "floor", "tessorin miss", "x floor",
            "libyuv + write", "x libyuv", "libswscale + write", "x libswscale", "x before",
            "tessorin hit"], rows)
+
+    rows = []
+    for job in jobs:
+        save, synced = t("overlay_save", job), t("overlay_save_folder_sync", job)
+        if save is not None and synced is not None:
+            rows.append([job, ms(save), ms(synced), ms(synced - save), ratio(synced, save)])
+    if rows:
+        print("overlay_save and the same save followed by a sync of its folder, which the "
+              "library does not make, in ms:\n")
+        table(["job", "overlay_save", "+ folder sync", "difference", "x overlay_save"], rows)
 
     print("Peak heap of one call above what was in use before it, against the overlay "
           "file's size:\n")

@@ -1,9 +1,10 @@
 // Speed and heap use of the library beside its floor and its peers, for each job: the floor
-// (reading the bitmap file, writing the overlay's bytes), overlay_scale, overlay_save,
-// tessorin() on a miss and on a hit, and libyuv's and libswscale's pipelines, which read the
-// same file and are then followed by the same write. Reductions run twice where memory is
-// allocated: on touched memory and on fresh pages. Every benchmark reports the output
-// pixels per second and the peak heap use of one call above what was in use before it.
+// (reading the bitmap file, writing the overlay's bytes), overlay_scale, overlay_save (also
+// followed by a sync of its folder), tessorin() on a miss and on a hit, and libyuv's and
+// libswscale's pipelines, which read the same file and are then followed by the same write.
+// Reductions run twice where memory is allocated: on touched memory and on fresh pages. Every
+// benchmark reports the output pixels per second and the peak heap use of one call above what was
+// in use before it.
 #include "file_io.h"
 #include "heap_peak.h"
 #include "job_folder.h"
@@ -17,6 +18,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -88,6 +90,15 @@ Call libswscale_call(const JobFolder &f, bool write) {
         write);
 }
 
+bool sync_folder(const std::string &folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && fsync(fd) == 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return synced;
+}
+
 // tessorin() writes the overlay's name into the folder buffer, so it gets a fresh copy.
 Call tessorin_call(const JobFolder &f, bool miss) {
     return [&f, miss](benchmark::State &state) {
@@ -107,7 +118,8 @@ Call tessorin_call(const JobFolder &f, bool miss) {
 void register_job(const JobFolder &f) {
     const Job &job = f.job();
     const auto add = [&f, &job](const char *what, Pages pages, Call call) {
-        const std::string name = std::string(what) + "/" + job_name(job) + "/" + page_name(pages);
+        const std::string name = std::string(what) + "/" + job_name(job) + ":" +
+                                 f.picture_kind().name + "/" + page_name(pages);
         benchmark::RegisterBenchmark(
             name.c_str(),
             [&f, pages, call](benchmark::State &state) { measure(state, f, pages, call); })
@@ -136,6 +148,10 @@ void register_job(const JobFolder &f) {
     }
     add("overlay_save", Pages::touched,
         [&f](benchmark::State &) { return overlay_save(f.picture(), f.overlay().c_str()) == 0; });
+    // What a sync of the folder after the rename would cost a save, which does not make it.
+    add("overlay_save_folder_sync", Pages::touched, [&f](benchmark::State &) {
+        return overlay_save(f.picture(), f.overlay().c_str()) == 0 && sync_folder(f.folder());
+    });
     add("tessorin_miss", Pages::touched, tessorin_call(f, true));
     add("tessorin_hit", Pages::touched, tessorin_call(f, false));
     for (Pages pages : allocating) {
@@ -157,8 +173,10 @@ int main(int argc, char **argv) {
     }
     std::vector<std::unique_ptr<JobFolder>> folders;
     for (const Job &job : kJobs) {
-        folders.push_back(std::make_unique<JobFolder>(job));
-        register_job(*folders.back());
+        for (const PictureKind &picture : kPictures) {
+            folders.push_back(std::make_unique<JobFolder>(job, picture));
+            register_job(*folders.back());
+        }
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -24,9 +24,15 @@ if(_tessorin_sanitize)
 endif()
 
 # Stricter warnings for the code that ships (the library, the platform stand-in and the
-# tool): they pass today and are kept on so that they keep passing.
+# tool): they pass today on every target and are kept on so that they keep passing.
+# -Wcast-align and -Wuseless-cast are left out: they depend on the target (strict alignment,
+# a size_t that is uint32_t on the device) and would flag portable code there.
 set(TESSORIN_STRICT_WARNINGS
-  -Wshadow -Wconversion -Wsign-conversion -Wcast-qual -Wcast-align
-  -Wdouble-promotion -Wformat=2 -Wundef -Wduplicated-cond -Wlogical-op -Wpedantic
-  -Wimplicit-fallthrough -Wmissing-declarations
-  $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast -Wuseless-cast>)
+  -Wshadow -Wconversion -Wsign-conversion -Wcast-qual
+  -Wdouble-promotion -Wformat=2 -Wundef -Wpedantic -Wimplicit-fallthrough
+  -Wmissing-declarations
+  $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>)
+# GCC's own; the fuzz build uses clang.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND TESSORIN_STRICT_WARNINGS -Wduplicated-cond -Wlogical-op)
+endif()

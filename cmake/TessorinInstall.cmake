@@ -1,16 +1,20 @@
 # Installation: `cmake --install <build> [--prefix <dir>]` puts the public header, the shared
 # library (SONAME libtessorin.so, the name the device's software loads), a pkg-config file
-# and a CMake package under the prefix:
+# and a CMake package under the prefix, all in the component "library":
 #
 #   include/tessorin.h
 #   <libdir>/libtessorin.so
 #   <libdir>/pkgconfig/tessorin.pc
 #   <libdir>/cmake/tessorin/tessorin-config.cmake, tessorin-config-version.cmake
 #
+# A native build with the tool adds <bindir>/tessorin-tool in the component "tools"
+# (tools/CMakeLists.txt), so that `cmake --install <build> --component library` installs
+# what a device needs and nothing else.
+#
 # libtessorin.so needs a libmardel.so wherever it runs. The device brings its own; a
 # development machine has none, so a native build installs the host stand-in by default,
-# beside the library. A cross build never installs it: on the device it would stand in
-# place of the real one.
+# beside the library, in the component "platform_standin". A cross build never installs it:
+# on the device it would stand in place of the real one.
 #
 # libtessorin.so names libmardel.so as NEEDED, and the linker looks for it whenever a
 # program is linked against libtessorin.so. Both package files therefore tell the linker
@@ -33,10 +37,12 @@ set(TESSORIN_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/tessorin)
 set(TESSORIN_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/tessorin.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        COMPONENT library)
 # No RUNPATH is installed: on the device, libmardel.so is in the loader's own folders.
 install(TARGETS tessorin
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        COMPONENT library)
 
 if(TESSORIN_INSTALL_PLATFORM_STANDIN AND CMAKE_CROSSCOMPILING)
   message(FATAL_ERROR "TESSORIN_INSTALL_PLATFORM_STANDIN: a cross build never installs the "
@@ -71,7 +77,8 @@ write_basic_package_version_file(
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/tessorin-config.cmake
               ${PROJECT_BINARY_DIR}/package/tessorin-config-version.cmake
-        DESTINATION ${TESSORIN_INSTALL_CMAKEDIR})
+        DESTINATION ${TESSORIN_INSTALL_CMAKEDIR}
+        COMPONENT library)
 
 # The pkg-config file finds the prefix from its own folder (${pcfiledir}), for the same
 # reason; folders given as absolute paths are used as they are.
@@ -94,4 +101,5 @@ _tessorin_pc_dir(TESSORIN_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tessorin.pc.in ${PROJECT_BINARY_DIR}/package/tessorin.pc
                @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/tessorin.pc
-        DESTINATION ${TESSORIN_INSTALL_PKGCONFIGDIR})
+        DESTINATION ${TESSORIN_INSTALL_PKGCONFIGDIR}
+        COMPONENT library)

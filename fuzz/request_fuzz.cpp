@@ -12,6 +12,7 @@
 // header describes; nothing else in the folder changed and nothing was left behind beyond
 // the overlay.
 #include "folder_snapshot.h"
+#include "overlay_file/overlay_header.h"
 #include "overlay_folder.h"
 #include "request/platform_fake.h"
 #include "request_input.h"
@@ -35,7 +36,7 @@ using tessorin_fuzz::RequestInput;
 using tessorin_fuzz::require;
 using tessorin_test::TempDir;
 
-constexpr std::size_t kOverlayHeaderBytes = 78;
+using tsr::kOverlayHeaderBytes;
 constexpr char kGone[] = "gone";
 constexpr char kNoKeyName[] = "Could not give the palette a name\n";
 constexpr char kNoOverlayName[] = "Could not give the overlay a name\n";
@@ -98,8 +99,9 @@ void make_entry(const TempDir &folder, const std::string &name, Entry entry,
     }
 }
 
+// The first of the temporary names that writers of `name` use.
 std::string dead_writers_temporary(const std::string &name) {
-    return "." + name + ".k3q9z0xw.tmp";
+    return "." + name + ".0.tmp";
 }
 
 void populate(const TempDir &folder, const RequestInput &in, const std::string &name) {

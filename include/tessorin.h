@@ -10,9 +10,8 @@
  *
  * Colours are full-range BT.601: luma Y = 0.299 R + 0.587 G + 0.114 B over the whole byte,
  * chroma Cb and Cr centred on 128 over the whole byte too. Colours take luma 0 to 254 (white
- * is stored as 254); luma 255 is reserved for transparency. A decoder that assumes the
- * limited (TV) range, 16 to 235, shifts the colours by about 8 levels on average. An
- * overlay file is a 78-byte header followed by the rows, top first, two bytes per pixel.
+ * is stored as 254); luma 255 is reserved for transparency. An overlay file is a 78-byte
+ * header followed by the rows, top first, two bytes per pixel.
  *
  * Conventions shared by every function below:
  * - Results are integers, 0 for success; each function has its own small positive codes.
@@ -24,13 +23,20 @@
  *   the caller's variable.
  * - Only tessorin() logs (syslog, LOG_ERR); the library never opens or closes the log.
  * - No global state: calls on different records and files may run on different threads.
- *   Saves of the same file at once are not coordinated, but each replaces the file whole,
- *   so the name shows one complete file, and a save that fails removes no other's file.
+ *   Concurrent requests and saves for the same overlay file are safe: each replaces the
+ *   file whole, so the name shows one complete file; both may do the work, and one that
+ *   fails removes no other's file. Only saves that write in place (see overlay_save) are
+ *   not coordinated: callers serialise those.
  */
 #ifndef TESSORIN_H
 #define TESSORIN_H
 
 #include <stdint.h>
+
+/* The library's version, major.minor.patch, as the package files state it too. */
+#define TESSORIN_VERSION_MAJOR 1
+#define TESSORIN_VERSION_MINOR 1
+#define TESSORIN_VERSION_PATCH 0
 
 #if defined(TESSORIN_BUILDING)
 #define TESSORIN_API __attribute__((visibility("default")))
@@ -119,8 +125,7 @@ TESSORIN_API int bitmap_get_matrices(const bitmap *b, matrix **red, matrix **gre
  * The file is read as bitmap_load reads it (the same checks in the same order, a regular
  * file only, never waiting) but streamed: besides the output, the call holds a buffer of
  * about 64 KiB (at least one source row) and tables in proportion to W and H, whatever the
- * bitmap's size. The bitmap record, pixel block and colour planes that earlier versions
- * allocated are no longer allocated, so those allocations can no longer fail.
+ * bitmap's size.
  * 0: *out holds the picture; release it with matrix_free.
  * 1: the output cannot be allocated, or is refused because W or H is above 65535 (the
  *    overlay file holds 16 bits each) or is not a multiple of 4 (a step of 0 saturates the
@@ -140,26 +145,40 @@ TESSORIN_API int overlay_scale(matrix **out, const char *bitmap_path, uint32_t k
  * width in pixels (m->width / 2, rounded down) and the height, each 16-bit little-endian,
  * FF FF, 1, 65 zero bytes), then the m->width * m->height bytes of the block. A matrix
  * whose width in pixels or height is above 65535 does not fit the header and is refused;
- * an odd m->width is not: its pixel count is rounded down as stated.
- * When nothing or a regular file stands under `path`, the file is written under a
- * temporary name ".<name>.<8 letters or digits>.tmp" in the same folder, synced and renamed
- * over `path`, so that the name shows either the old state or the whole new file; a
- * replaced file keeps its permission bits, a new one gets 0666 less the umask. A symbolic
- * link under `path` stays as it is: its final target is replaced the same way (the
- * temporary beside the target) when it is a regular file, and a link whose target is
- * missing is refused, so that nothing is created wherever a link points. Anything else
- * (a device, a FIFO, directly or as a link's target) is written in place; a FIFO without
- * a reader is refused at once rather than waited for. `m` is neither changed nor released.
- * A process killed during a save can leave its temporary file beside the file it replaces
- * (never a part of a file under `path` itself, except for a node written in place). The
- * next save of the same name in that folder removes such leftovers of dead writers, and
- * never the temporary of a writer still alive (writers hold a lock on theirs); so a
- * leftover lasts until the next save of that name.
+ * an odd m->width is not: its pixel count is rounded down as stated. `m` is neither changed
+ * nor released. The call never raises SIGPIPE in the caller and leaves the calling thread's
+ * signal mask and all dispositions as they were; calls that a signal interrupts are made
+ * again.
+ * Where the bytes go:
+ * - Nothing or a regular file under `path`: a new file in the same folder is written, synced
+ *   and renamed over `path`, so that the name shows the old state or the whole new file. A
+ *   replaced file keeps its permission bits; a new one gets 0666 less the umask.
+ * - A symbolic link: its final target is replaced the same way (the new file beside the
+ *   target) and the link stays; a link whose target is missing is refused, so that nothing
+ *   is created wherever a link points.
+ * - Anything else (a FIFO, a device, directly or as a link's target) is written in place,
+ *   and never created: a FIFO without a reader is refused at once rather than waited for.
+ * - A regular file whose folder refuses a new file or the rename over it (a folder of mode
+ *   0500, a sticky folder where the file is another user's) is written in place too. Nothing
+ *   then protects the name from a partial file if the process dies or the power fails during
+ *   the write. Where the file system can reserve the space first, a full disk leaves the old
+ *   file as it was; a write that fails once the file was touched removes the name.
+ * What an interrupted save leaves:
+ * - A process killed during a save leaves nothing where the file system supports unnamed
+ *   files (O_TMPFILE): the new file has no name until just before the rename. Elsewhere, and
+ *   in that moment, it stands as ".<name>.<digit>.tmp" beside the file it replaces, one of 8
+ *   such names per file name. The next save of the name removes a dead writer's temporary
+ *   that it can open: always one of its own user's, another user's where the finished file
+ *   would be readable to it; a live writer's never (writers hold a lock on theirs).
+ * - A power cut: the new file is synced before the rename, the folder not after it. After
+ *   the restart the name shows the old state (nothing, for a new file) or the new file;
+ *   never a part of one, except where the file was written in place. Callers that need the
+ *   new name to last sync the folder themselves.
  * 0: the file holds the header and the whole picture.
- * 2: any file failure, including one reported only when the file is closed, a picture of
- *    0 bytes, a size the header cannot hold (then nothing is created or changed), and a
- *    dangling link. After a failure under a temporary name, nothing of the attempt is left
- *    and whatever stood under `path` (or at a link's target) is unchanged. */
+ * 2: any file failure (a FIFO's reader that leaves, a full disk included), a picture of 0
+ *    bytes, a size the header cannot hold (then nothing is created or changed), and a
+ *    dangling link. After a failure of the replacement, nothing of the attempt is left and
+ *    whatever stood under `path` (or at a link's target) is unchanged. */
 TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCEPT;
 
 /* Gets the overlay in directory `path` for a target resolution of the display `display`.
@@ -176,17 +195,16 @@ TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCE
  *     and is not a directory: then nothing is changed at all.
  * -1: `path` cannot be queried ("Could not find the overlay"); nothing changed.
  * -2, -3, -4: a file name cannot be formed (palette, bitmap, overlay): formatting fails,
- *     or the name with its terminator does not fit its 4096-byte buffer (a name cut short
- *     would name another file). Nothing is touched; after -4 the content of `path` is not
- *     defined.
+ *     or the name with its terminator does not fit its 4096-byte buffer. Nothing is
+ *     touched; after -4 the content of `path` is not defined.
  * -5: the overlay cannot be built ("Could not scale the overlay"): no usable "bmp", memory,
  *     an empty target. Also when the platform reports a maximum width or height of 0:
  *     then the point and `path` are left as passed in and no file is touched.
- * -6: the overlay cannot be saved ("Could not save the overlay"). Whatever stands under the
- *     name afterwards is not this call's partial work: a regular file that this call itself
- *     wrote in place (where a device or FIFO stood) is removed ("Could not remove NAME:
- *     REASON" when that fails for a reason other than ENOENT); anything else there, such
- *     as an overlay that another caller finished meanwhile, is left as it is. */
+ * -6: the overlay cannot be saved ("Could not save the overlay"). A save that left part of
+ *     the overlay in a file written in place has removed that name ("Could not remove NAME:
+ *     REASON" when the removal fails for a reason other than ENOENT); whatever else stands
+ *     under the name afterwards, such as an overlay that another caller finished meanwhile,
+ *     is not this call's partial work and is left as it is. */
 TESSORIN_API int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *pos_x,
                           uint32_t target_height, uint32_t target_width) TESSORIN_NOEXCEPT;
 

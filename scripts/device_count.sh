@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The device's figure: guest instructions per call and per output pixel of overlay_scale,
 # beside libyuv's and libswscale's pipelines and a memcpy of the bitmap's pixel block, for
-# the benchmark's jobs and pictures. It cross-builds the driver bench/device with the Release
-# library into build/device-count, builds the counter of ../shared/tools/mips-insn-count
-# there, counts each piece of work under qemu-mipsel by difference of two runs (REPS=1 and
-# REPS=4: calls 2 to 4; with --quick REPS=1 and 2: call 2 alone) and prints a table of
-# ratios. Run as root, it first installs the packages it needs when they are missing,
-# Debian's mipsel builds of the peers included.
+# the benchmark's jobs on its photo-like and overlay-like pictures. It cross-builds the
+# driver bench/device with the Release library into build/device-count, builds the counter
+# of ../shared/tools/mips-insn-count there, counts each piece of work under qemu-mipsel by
+# difference of two runs (REPS=1 and REPS=4: calls 2 to 4; with --quick REPS=1 and 2: call
+# 2 alone) and prints a table of ratios. Run as root, it first installs the packages it
+# needs when they are missing, Debian's mipsel builds of the peers included.
 #
 #   bash scripts/device_count.sh [--quick] [--build NAME]
 #
@@ -40,7 +40,7 @@ while (($#)); do
 done
 # Debian's toolchain and the peers, or another build with its own core and no peers.
 configure=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mipsel-linux-gnu.cmake")
-works=(overlay_scale libyuv libswscale memcpy)
+peers=(libyuv libswscale memcpy)
 targets=()
 qemu_args=(-E LD_LIBRARY_PATH=/lib)
 if [[ -n $device_build ]]; then
@@ -51,7 +51,7 @@ if [[ -n $device_build ]]; then
         echo "device_count.sh: $device_build is not a static musl build" >&2
         exit 2
     fi
-    works=(overlay_scale memcpy)
+    peers=(memcpy)
     qemu_args=(-cpu "$cpu")
     # Not the shared library, which Zig cannot link against musl (docs/device-builds.md).
     targets=(--target device_pictures)
@@ -91,7 +91,11 @@ build_logged device_count.sh "$build" build_steps
 # and the emulator gets the same small environment every time.
 counts=$build/counts.txt
 : >"$counts"
+# The peers' and the copy's work hardly depends on the picture: they are counted on the
+# photo-like one alone.
 while read -r job _; do
+    works=(overlay_scale)
+    [[ $job != *:photo ]] || works+=("${peers[@]}")
     for work in "${works[@]}"; do
         line=$(env -i PATH=/usr/bin:/bin INSNCOUNT_DIR="$PWD/$build/insncount" \
                QEMU_ARGS="${qemu_args[*]}" \

@@ -1,6 +1,26 @@
 # Sourced by the scripts: install_missing SCRIPT PACKAGE... installs the Debian packages
 # that are not installed yet, with apt-get, when run as root; otherwise it names them and
-# stops. The package lists are updated once, and only when something is missing.
+# stops. The package lists are updated once, and only when something is missing. Another
+# install running at the same time is waited for, up to 10 minutes, instead of failing.
+
+# apt-get waits for the package lock with this option.
+apt_lock_wait=(-o DPkg::Lock::Timeout=600)
+
+# apt-get update also takes the package lists' lock, which not every apt waits for: while
+# that lock is held, the update is tried again, for up to 10 minutes.
+update_lists() {
+    local tries=0 errors
+    until errors=$(apt-get "${apt_lock_wait[@]}" update -qq 2>&1 >/dev/null); do
+        if [[ $errors != *"Could not get lock"* ]] || ((++tries >= 60)); then
+            printf '%s\n' "$errors" >&2
+            return 1
+        fi
+        echo "== Waiting for another apt-get to release the package lists"
+        sleep 10
+    done
+    [[ -z $errors ]] || printf '%s\n' "$errors" >&2
+}
+
 install_missing() {
     local script=$1 missing=() package
     shift
@@ -15,9 +35,9 @@ install_missing() {
         exit 1
     fi
     echo "== Installing ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
-        >/dev/null
+    update_lists
+    DEBIAN_FRONTEND=noninteractive apt-get "${apt_lock_wait[@]}" install -y -qq \
+        --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # build_logged SCRIPT FOLDER COMMAND... runs COMMAND (the steps of a build) with its output in

@@ -8,14 +8,16 @@
 #   tsan     build/test-tsan   the suite under ThreadSanitizer
 #   device   build/device/*    the device builds of scripts/device_matrix.sh, one step per
 #                              build, each named for the emulated core it runs on
-#   then the README's commands, as written, in a copy of the tree (build/readme): the demo
-#   against its transcript, the build by hand (host, Release) with its suite, the device
-#   build (32-bit MIPS, Release) with its suite under the user-mode emulator and its
-#   install, the integrator's install and consumer builds, the tool's fringe measurement,
-#   the benchmark and the device's instruction counts, and a short run of the fuzz targets.
+#   then the commands of README.md and of the guides in docs/ (sorted by name), as written,
+#   in a copy of the tree (build/readme): the demo against its transcript, the tool's fringe
+#   measurement, the build by hand (host, Release) with its suite, the device build (32-bit
+#   MIPS, Release) with its suite under the user-mode emulator, a short run of the fuzz
+#   targets, the integrator's install and consumer builds, the example built and run on the
+#   host and cross-built for the device, installed and run under the emulator, and the quick
+#   runs of the benchmark and of the device's instruction counts.
 #
 # Warnings are errors throughout. Build folders are reused, so a second run builds only
-# what changed; the README's builds are configured afresh every time.
+# what changed; the documents' builds are configured afresh every time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -25,23 +27,25 @@ packages=(cmake make g++ libgtest-dev libgmock-dev googletest libpng-dev pkg-con
           g++-mipsel-linux-gnu qemu-user clang-format)
 readme_copy=build/readme
 
-# Every build below reads this at its first configure, the README's commands included.
+# Every build below reads this at its first configure, the documents' commands included.
 export TESSORIN_WERROR=ON
 
-# The README's tested blocks, as "LINE<TAB>MARKER" lines, in the README's order.
-mapfile -t readme_blocks < <(bash scripts/readme_blocks.sh list README.md)
+# The documents' tested blocks, as "FILE<TAB>LINE<TAB>MARKER" lines, in the order they run;
+# the listing fails when a marker is used twice.
+block_list=$(bash scripts/readme_blocks.sh list)
+mapfile -t readme_blocks <<<"$block_list"
 
 # The device builds, as "NAME<TAB>LABEL" lines; a step's name is "device LABEL".
 mapfile -t device_rows < <(bash scripts/device_matrix.sh list)
 
-# The steps, in order, for the summary: the suites, then the README blocks that run.
+# The steps, in order, for the summary: the suites, then the documents' blocks that run.
 steps=(format host asan tsan)
 for row in "${device_rows[@]}"; do
     steps+=("device ${row#*$'\t'}")
 done
 for block in "${readme_blocks[@]}"; do
-    case ${block#*$'\t'} in
-        "run "* | "output-of "*) steps+=("${block#*$'\t'}") ;;
+    case ${block##*$'\t'} in
+        "run "* | "output-of "*) steps+=("${block##*$'\t'}") ;;
     esac
 done
 
@@ -105,42 +109,35 @@ copy_tree() {
     tar -C . --exclude=./build --exclude=./out --exclude=./.git -cf - . | tar -C "$readme_copy" -xf -
 }
 
-# Runs one README block of shell commands in the copy, showing them first.
+# Runs one block of shell commands of DOCUMENT in the copy, showing them first.
 readme_run() {
-    local marker=$1 script
-    script=$(bash scripts/readme_blocks.sh show "$marker" README.md)
-    banner "README: ${marker#run }"
+    local document=$1 marker=$2 script
+    script=$(bash scripts/readme_blocks.sh show "$marker")
+    banner "$document: ${marker#run }"
     sed 's/^/$ /' <<<"$script"
     echo
     (cd "$readme_copy" && bash -euo pipefail -c "$script")
 }
 
-# Runs COMMAND in the copy and compares all it prints with the README's block.
+# Runs COMMAND in the copy and compares all it prints with the block of DOCUMENT.
 readme_output_of() {
-    local command=$1 expected actual
-    expected=$(bash scripts/readme_blocks.sh show "output-of $command" README.md)
-    banner "README: $command, compared with the README"
+    local document=$1 command=$2 expected actual
+    expected=$(bash scripts/readme_blocks.sh show "output-of $command")
+    banner "$document: $command, compared with $document"
     if ! actual=$(cd "$readme_copy" && bash -c "$command" 2>&1); then
         printf '%s\n' "$actual"
         return 1
     fi
-    if ! diff -u --label README.md --label "$command" <(printf '%s\n' "$expected") \
+    if ! diff -u --label "$document" --label "$command" <(printf '%s\n' "$expected") \
             <(printf '%s\n' "$actual"); then
-        echo "test.sh: the output of $command differs from the README's (above)" >&2
+        echo "test.sh: the output of $command differs from $document's (above)" >&2
         return 1
     fi
-    echo "the output matches the README's, line for line"
-}
-
-# Writes a README block that holds a file's text into the copy.
-readme_file() {
-    local path=$1
-    mkdir -p "$(dirname "$readme_copy/$path")"
-    bash scripts/readme_blocks.sh show "file $path" README.md >"$readme_copy/$path"
+    echo "the output matches $document's, line for line"
 }
 
 readme_commands() {
-    local block line marker
+    local block document line marker
     copy_tree
     # The copy lies deeper than the tree, so the instruction counter beside the tree is named.
     # A clone without it still builds and runs the device-count driver, without counting.
@@ -150,14 +147,12 @@ readme_commands() {
         export DEVICE_COUNT_BUILD_ONLY=1
     fi
     for block in "${readme_blocks[@]}"; do
-        line=${block%%$'\t'*}
-        marker=${block#*$'\t'}
+        IFS=$'\t' read -r document line marker <<<"$block"
         case $marker in
-            "run "*) run_step "$marker" readme_run "$marker" ;;
-            "output-of "*) run_step "$marker" readme_output_of "${marker#output-of }" ;;
-            "file "*) readme_file "${marker#file }" ;;
+            "run "*) run_step "$marker" readme_run "$document" "$marker" ;;
+            "output-of "*) run_step "$marker" readme_output_of "$document" "${marker#output-of }" ;;
             "test "* | "usage "*) ;; # run by a test of the suite, or not commands
-            *) echo "test.sh: note: the README's block at line $line is not run by this command" ;;
+            *) echo "test.sh: note: the block at $document:$line is not run by this command" ;;
         esac
     done
 }

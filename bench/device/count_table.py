@@ -2,13 +2,16 @@
 """The device's instruction counts as a table of ratios: count_table.py COUNTS JOBS
 
 COUNTS holds lines "JOB WORK PER_CALL" (count.sh's per-call figures), JOBS the driver's
-jobs.txt, lines "JOB OUTPUT_PIXELS". A ratio below 1 means overlay_scale executes fewer
-instructions than what it is compared with."""
+jobs.txt, lines "JOB OUTPUT_PIXELS", each JOB a job and a picture ("1920x1080-720x576:photo").
+The peers and the copy are counted on the photo-like picture alone and compared with both.
+A ratio below 1 means overlay_scale executes fewer instructions than what it is compared
+with."""
 import sys
 
-# Instructions per output pixel of overlay_scale before the scaler's rewrite (Release
-# build, counted the same way).
-BEFORE_PER_PIXEL = {"1920x1080-720x576": 119, "1920x1080-720x480": 131, "720x576-1920x1080": 61}
+# Instructions per output pixel of overlay_scale on the photo-like picture before the
+# scaler's rewrite (Release build, counted the same way).
+BEFORE_PER_PIXEL = {"1920x1080-720x576:photo": 119, "1920x1080-720x480:photo": 131,
+                    "720x576-1920x1080:photo": 61}
 
 
 def main():
@@ -32,8 +35,9 @@ def main():
         # A build without the peers (scripts/device_count.sh --build) counts only memcpy
         # beside the library, and "before" was counted on Debian's build alone.
         for work in ("memcpy", "libyuv", "libswscale"):
-            if (job, work) in counts:
-                peer = counts[(job, work)] / n
+            photo = (job.split(":")[0] + ":photo", work)
+            if photo in counts:
+                peer = counts[photo] / n
                 row += [f"{peer:.1f}", f"{scale / peer:.2f}"]
             else:
                 row += ["-", "-"]

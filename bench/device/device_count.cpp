@@ -3,7 +3,8 @@
 // the difference of two runs' counts gives the cost of a call alone.
 //
 //   tessorin_device_count pictures FOLDER        the jobs' bitmaps and FOLDER/jobs.txt
-//   tessorin_device_count JOB WORK FOLDER        REPS calls for JOB ("1920x1080-720x576")
+//   tessorin_device_count JOB WORK FOLDER        REPS calls for JOB on one of the pictures
+//                                                ("1920x1080-720x576:overlay")
 //
 // WORK: overlay_scale (file to packed picture), libyuv or libswscale (each reading the file,
 // then converting into a block of its own; only where the build has the peers), memcpy (of
@@ -40,13 +41,15 @@ int write_pictures(const std::string &folder) {
         return 1;
     }
     for (const Job &job : kJobs) {
-        // One bitmap per source size: the first job of that size writes it.
-        if (&job == first_with_source(job.source)) {
-            tessorin_test::write_bmp(bitmap_path(folder, job),
-                                     overlay_picture(job.source.width, job.source.height));
+        for (const PictureKind &picture : kPictures) {
+            // One bitmap per source size: the first job of that size writes it.
+            if (&job == first_with_source(job.source)) {
+                tessorin_test::write_bmp(bitmap_path(folder, job, picture.name),
+                                         picture.make(job.source.width, job.source.height));
+            }
+            std::fprintf(list, "%s:%s %llu\n", job_name(job).c_str(), picture.name,
+                         static_cast<unsigned long long>(job.output_pixels()));
         }
-        std::fprintf(list, "%s %llu\n", job_name(job).c_str(),
-                     static_cast<unsigned long long>(job.output_pixels()));
     }
     return std::fclose(list) == 0 ? 0 : 1;
 }
@@ -122,13 +125,20 @@ int repeat(const Job &job, const std::string &work, const std::string &bitmap, l
     return 0;
 }
 
-const Job *find_job(const std::string &name) {
+struct Named {
+    const Job *job = nullptr;
+    const char *picture = nullptr;
+};
+
+Named find_job(const std::string &name) {
     for (const Job &job : kJobs) {
-        if (job_name(job) == name) {
-            return &job;
+        for (const PictureKind &picture : kPictures) {
+            if (job_name(job) + ":" + picture.name == name) {
+                return {&job, picture.name};
+            }
         }
     }
-    return nullptr;
+    return {};
 }
 
 } // namespace
@@ -139,8 +149,8 @@ int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "pictures") == 0) {
         return write_pictures(argv[2]);
     }
-    const Job *job = argc == 4 ? find_job(argv[1]) : nullptr;
-    if (job == nullptr) {
+    const Named named = argc == 4 ? find_job(argv[1]) : Named{};
+    if (named.job == nullptr) {
         std::fprintf(stderr,
                      "usage: %s pictures FOLDER | JOB WORK FOLDER (REPS from the "
                      "environment)\n",
@@ -148,8 +158,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     const char *reps = std::getenv("REPS");
-    const int status =
-        repeat(*job, argv[2], bitmap_path(argv[3], *job), reps ? std::atol(reps) : 1);
+    const int status = repeat(*named.job, argv[2], bitmap_path(argv[3], *named.job, named.picture),
+                              reps ? std::atol(reps) : 1);
     if (status == 1) {
         std::fprintf(stderr, "%s %s failed\n", argv[1], argv[2]);
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <unistd.h>
 
 namespace tsr {
@@ -15,13 +16,27 @@ constexpr std::size_t kFileHeaderBytes = 14;
 // Linux moves at most about 2 GiB per read; asking for less keeps every request in range.
 constexpr std::size_t kMostPerRead = std::size_t{1} << 30;
 
-bool file_header_accepted(const uint8_t *h) noexcept {
-    return h[0] == 'B' && h[1] == 'M' && le16(h + 6) == 0 && le16(h + 8) == 0;
+BitmapRefusal file_header_refusal(const uint8_t *h) noexcept {
+    if (h[0] != 'B' || h[1] != 'M') {
+        return BitmapRefusal::signature;
+    }
+    if (le16(h + 6) != 0) {
+        return BitmapRefusal::reserved_1;
+    }
+    return le16(h + 8) != 0 ? BitmapRefusal::reserved_2 : BitmapRefusal::none;
 }
 
-bool info_header_accepted(const uint8_t *h) noexcept {
-    return le16(h + 26) == 1 && le16(h + 28) == 24 && le32(h + 30) == 0 &&
-           (header_width(h) & 3u) == 0;
+BitmapRefusal info_header_refusal(const uint8_t *h) noexcept {
+    if (le16(h + 26) != 1) {
+        return BitmapRefusal::planes;
+    }
+    if (le16(h + 28) != 24) {
+        return BitmapRefusal::bits_per_pixel;
+    }
+    if (le32(h + 30) != 0) {
+        return BitmapRefusal::compression;
+    }
+    return (header_width(h) & 3u) != 0 ? BitmapRefusal::width : BitmapRefusal::none;
 }
 
 // Reads until `size` bytes have arrived, the file ends or a read fails; returns how many
@@ -47,46 +62,39 @@ BitmapFile::~BitmapFile() {
     }
 }
 
-BitmapResult BitmapFile::open_regular(const char *path) noexcept {
-    fd_ = open_regular_file(path, &file_bytes_);
-    return fd_ < 0 ? kBitmapFileError : kBitmapOk;
-}
-
 // One read for both headers: fewer than 14 bytes is a short file header, 14 to 53 a short
 // info header, exactly as two reads of 14 and 40 bytes would tell.
-BitmapResult BitmapFile::check_headers(uint8_t *header) noexcept {
+BitmapRefusal BitmapFile::check_headers(uint8_t *header) noexcept {
     const std::size_t got = read_up_to(fd_, header, kBitmapHeaderBytes);
     if (got < kFileHeaderBytes) {
-        return kBitmapFileError;
+        return BitmapRefusal::short_file_header;
     }
-    if (!file_header_accepted(header)) {
-        return kBitmapNotAccepted;
+    if (const BitmapRefusal refusal = file_header_refusal(header); refusal != BitmapRefusal::none) {
+        return refusal;
     }
-    if (got < kBitmapHeaderBytes) {
-        return kBitmapFileError;
-    }
-    return info_header_accepted(header) ? kBitmapOk : kBitmapNotAccepted;
+    return got < kBitmapHeaderBytes ? BitmapRefusal::short_info_header
+                                    : info_header_refusal(header);
 }
 
-BitmapResult BitmapFile::open(const char *path, uint8_t *header) noexcept {
-    BitmapResult result = open_regular(path);
-    if (result == kBitmapOk) {
-        result = check_headers(header);
+BitmapRefusal BitmapFile::open_within(const char *path, uint8_t *header,
+                                      std::size_t block_limit) noexcept {
+    fd_ = open_regular_file(path, &file_bytes_);
+    if (fd_ < 0) {
+        return BitmapRefusal::not_opened;
     }
-    if (result != kBitmapOk) {
-        return result;
+    if (const BitmapRefusal refusal = check_headers(header); refusal != BitmapRefusal::none) {
+        return refusal;
     }
-    if (!bitmap_block_size(header_width(header), header_height(header), &block_bytes_)) {
-        return kBitmapNoMemory;
+    if (!bitmap_block_size(header_width(header), header_height(header), block_limit,
+                           &block_bytes_)) {
+        return BitmapRefusal::block_too_large;
     }
-    // An empty block is never read in full. A file too short for its block could not be
-    // read in full either; telling so now spares allocating what a header claims.
-    const uint64_t after_headers =
-        file_bytes_ > kBitmapHeaderBytes ? file_bytes_ - kBitmapHeaderBytes : 0;
-    if (block_bytes_ == 0 || after_headers < block_bytes_) {
-        return kBitmapFileError;
+    if (block_bytes_ == 0) {
+        return BitmapRefusal::empty_block;
     }
-    return kBitmapOk;
+    // A file too short for its block could not be read in full; telling so now spares
+    // allocating what a header claims.
+    return bytes_after_headers() < block_bytes_ ? BitmapRefusal::short_block : BitmapRefusal::none;
 }
 
 bool BitmapFile::read(void *into, std::size_t size) noexcept {

@@ -1,6 +1,6 @@
 // An open bitmap file whose headers have been checked: the one place that decides whether a
 // file is a bitmap of the accepted kind, shared by bitmap_load (which reads the pixel block
-// whole) and the scaler (which streams it row by row).
+// whole), the scaler (which streams it row by row) and the tool's diagnosis of a folder.
 #ifndef TESSORIN_IMAGE_BITMAP_FILE_H
 #define TESSORIN_IMAGE_BITMAP_FILE_H
 
@@ -18,6 +18,35 @@ enum BitmapResult {
     kBitmapFileError = 3
 };
 
+// A reason to refuse a file, carrying in its low four bits the result that bitmap_load gives
+// for it; `order` numbers the checks in the order they run.
+constexpr int bitmap_refusal(int order, BitmapResult result) {
+    return order << 4 | result;
+}
+
+enum class BitmapRefusal {
+    none = bitmap_refusal(0, kBitmapOk),
+    // Not a regular file (after links) that opens; errno may tell why.
+    not_opened = bitmap_refusal(1, kBitmapFileError),
+    short_file_header = bitmap_refusal(2, kBitmapFileError), // fewer than 14 bytes
+    signature = bitmap_refusal(3, kBitmapNotAccepted),       // not "BM"
+    reserved_1 = bitmap_refusal(4, kBitmapNotAccepted),      // 16 bits at byte 6, not 0
+    reserved_2 = bitmap_refusal(5, kBitmapNotAccepted),      // 16 bits at byte 8, not 0
+    short_info_header = bitmap_refusal(6, kBitmapFileError), // fewer than 54 bytes
+    planes = bitmap_refusal(7, kBitmapNotAccepted),          // not 1
+    bits_per_pixel = bitmap_refusal(8, kBitmapNotAccepted),  // not 24
+    compression = bitmap_refusal(9, kBitmapNotAccepted),     // not 0
+    width = bitmap_refusal(10, kBitmapNotAccepted),          // not a multiple of 4
+    // The block of width * height * 3 bytes exceeds the limit of the judging build.
+    block_too_large = bitmap_refusal(11, kBitmapNoMemory),
+    empty_block = bitmap_refusal(12, kBitmapFileError), // never read in full
+    short_block = bitmap_refusal(13, kBitmapFileError)  // the file ends before the block
+};
+
+constexpr BitmapResult bitmap_result(BitmapRefusal refusal) noexcept {
+    return static_cast<BitmapResult>(static_cast<int>(refusal) & 15);
+}
+
 class BitmapFile {
   public:
     BitmapFile() = default;
@@ -25,24 +54,31 @@ class BitmapFile {
     BitmapFile(const BitmapFile &) = delete;
     BitmapFile &operator=(const BitmapFile &) = delete;
 
-    // Opens `path` and reads its 54 header bytes into `header`, checking in this order, the
-    // first failure deciding: a regular file (after links) that opens (3); the file header
-    // read (3); signature "BM", reserved fields 0 (2); the info header read (3); 1 plane,
-    // 24 bits, no compression, a width that is a multiple of 4 (2); a block of
-    // width * height * 3 bytes that size_t can represent (1); a non-empty block (3); a file
-    // long enough to hold the block after the headers (3). Nothing is allocated, and the
-    // open never waits: a FIFO or a device is refused before anything is read from it.
-    BitmapResult open(const char *path, uint8_t *header) noexcept;
+    // Opens `path`, reads its 54 header bytes into `header` and checks them in the order of
+    // BitmapRefusal; the first check that fails is the answer. `block_limit` is the largest
+    // pixel block accepted: SIZE_MAX for this build, 0xFFFFFFFF to judge as a build with a
+    // 32-bit size_t does. Nothing is allocated, and the open never waits: a FIFO or a
+    // device is refused before anything is read from it.
+    BitmapRefusal open_within(const char *path, uint8_t *header, std::size_t block_limit) noexcept;
 
-    // The pixel block's size, once open() has succeeded.
+    // open_within() for this build, as the result that bitmap_load gives.
+    BitmapResult open(const char *path, uint8_t *header) noexcept {
+        return bitmap_result(open_within(path, header, SIZE_MAX));
+    }
+
+    // The pixel block's size, once the open has succeeded.
     std::size_t block_bytes() const noexcept { return block_bytes_; }
+
+    // How many bytes the file held after its headers when it was opened.
+    uint64_t bytes_after_headers() const noexcept {
+        return file_bytes_ > kBitmapHeaderBytes ? file_bytes_ - kBitmapHeaderBytes : 0;
+    }
 
     // Reads the next `size` bytes of the block; false when the file ends or fails first.
     bool read(void *into, std::size_t size) noexcept;
 
   private:
-    BitmapResult open_regular(const char *path) noexcept;
-    BitmapResult check_headers(uint8_t *header) noexcept;
+    BitmapRefusal check_headers(uint8_t *header) noexcept;
 
     int fd_ = -1;
     uint64_t file_bytes_ = 0;

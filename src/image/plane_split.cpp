@@ -3,6 +3,7 @@
 #include "image/bitmap_fields.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 
 namespace {
@@ -23,7 +24,7 @@ extern "C" int bitmap_get_matrices(const bitmap *b, matrix **red, matrix **green
     std::size_t block_bytes = 0;
     // A record built by other means than the reader may describe a block that size_t cannot
     // address; the planes would then not match it.
-    if (!tsr::bitmap_block_size(width, height, &block_bytes) ||
+    if (!tsr::bitmap_block_size(width, height, SIZE_MAX, &block_bytes) ||
         matrix_alloc(red, height, width) != 0 || matrix_alloc(green, height, width) != 0 ||
         matrix_alloc(blue, height, width) != 0) {
         release_planes(red, green, blue);

@@ -1,65 +1,76 @@
 #include "overlay_file/overlay_store.h"
 
 #include "common/checked_size.h"
-#include "overlay_file/overlay_contents.h"
 #include "overlay_file/overlay_header.h"
-#include "overlay_file/replace_file.h"
-#include "overlay_file/write_in_place.h"
+#include "overlay_file/writer_parts.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tsr {
 
 namespace {
 
-constexpr int kFileError = 2;
+constexpr OverlayStoreOutcome kSaved{0, 0};
+constexpr OverlayStoreOutcome kFailed{2, 0};
 
-// The final target of the symbolic link `link` gets the contents, whole or not at all, and
-// the link stays. A link whose target is missing is refused: creating the target could put
-// a file anywhere the link points, outside the folder too.
-bool write_link_target(const char *link, const OverlayContents &contents) noexcept {
-    char target[PATH_MAX];
-    struct stat status {};
-    if (realpath(link, target) == nullptr || lstat(target, &status) != 0 ||
-        S_ISLNK(status.st_mode)) {
-        return false;
+// A partial file must not stand under `name`, which alone marks a finished overlay.
+OverlayStoreOutcome write_node(const char *node, const char *name,
+                               const OverlayContents &contents) noexcept {
+    switch (write_in_place(node, contents)) {
+    case InPlace::written:
+        return kSaved;
+    case InPlace::partial:
+        return {kFailed.result, unlink(name) == 0 || errno == ENOENT ? 0 : errno};
+    case InPlace::failed:
+        break;
     }
-    if (S_ISREG(status.st_mode)) {
-        return replace_file(target, &status.st_mode, contents);
-    }
-    bool regular = false;
-    return write_in_place(target, contents, &regular);
+    return kFailed;
 }
 
-// A file cut short must never stand under the name, since the name alone marks a finished
-// overlay: a regular file, or none, is replaced whole, and so is a link's regular target.
-// Anything else under the name (a device, a FIFO) cannot be replaced without replacing the
-// node itself, so it is written in place.
-OverlayStoreOutcome write_contents(const char *path, const OverlayContents &contents) noexcept {
-    struct stat existing {};
-    bool written = false;
-    bool regular = false;
-    if (lstat(path, &existing) != 0) {
-        written = errno == ENOENT && replace_file(path, nullptr, contents);
-    } else if (S_ISREG(existing.st_mode)) {
-        written = replace_file(path, &existing.st_mode, contents);
-    } else if (S_ISLNK(existing.st_mode)) {
-        written = write_link_target(path, contents);
-    } else {
-        written = write_in_place(path, contents, &regular);
+// A regular file, or none, is replaced whole. A regular file whose folder refuses a new
+// file or the rename (mode 0500, sticky and another user's) is written in place instead.
+OverlayStoreOutcome write_regular(const char *file, const char *name, const mode_t *kept_mode,
+                                  const OverlayContents &contents) noexcept {
+    const Replaced replaced = replace_atomically(file, kept_mode, contents);
+    if (replaced == Replaced::refused && kept_mode != nullptr) {
+        return write_node(file, name, contents);
     }
-    return written ? OverlayStoreOutcome{0, false} : OverlayStoreOutcome{kFileError, regular};
+    return replaced == Replaced::yes ? kSaved : kFailed;
+}
+
+// A symbolic link stays: its final target gets the contents. A link whose target is
+// missing is refused, since creating the target could put a file anywhere the link points,
+// outside the folder too. Anything but a regular file or nothing (a device, a FIFO) cannot
+// be replaced without replacing the node itself, so it is written in place.
+OverlayStoreOutcome write_contents(const char *path, const OverlayContents &contents) noexcept {
+    struct stat status {};
+    if (lstat(path, &status) != 0) {
+        return errno == ENOENT ? write_regular(path, path, nullptr, contents) : kFailed;
+    }
+    char target[PATH_MAX];
+    const char *file = path;
+    if (S_ISLNK(status.st_mode)) {
+        if (realpath(path, target) == nullptr || lstat(target, &status) != 0 ||
+            S_ISLNK(status.st_mode)) {
+            return kFailed;
+        }
+        file = target;
+    }
+    return S_ISREG(status.st_mode) ? write_regular(file, path, &status.st_mode, contents)
+                                   : write_node(file, path, contents);
 }
 
 } // namespace
 
 OverlayStoreOutcome overlay_store(const matrix &m, const char *path) noexcept {
     std::size_t payload_bytes = 0;
-    if (!overlay_header_describes(m) || !checked_multiply(m.width, m.height, &payload_bytes)) {
-        return {kFileError, false};
+    if (!overlay_header_describes(m) || !checked_multiply(m.width, m.height, &payload_bytes) ||
+        payload_bytes == 0) {
+        return kFailed;
     }
     uint8_t header[kOverlayHeaderBytes];
     overlay_build_header(m, header);

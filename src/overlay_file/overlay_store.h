@@ -5,15 +5,15 @@
 
 namespace tsr {
 
-// What a save did: its result (overlay_save's) and, for a failure, whether a regular file
-// that the save itself opened for writing in place may now stand under the name, holding
-// part of the overlay. That file is the only thing a failed save can leave under the name.
+// What a save did: its result (overlay_save's) and, after a failure that left part of the
+// overlay in a regular file under the name, the error of removing that name (0 when it is
+// gone). The save removes such a file itself; the caller only reports a removal that failed.
 struct OverlayStoreOutcome {
     int result;
-    bool left_partial_file;
+    int removal_error;
 };
 
-// overlay_save, with the outcome that the request needs to clean up after a failure.
+// overlay_save, with the outcome of its clean-up.
 OverlayStoreOutcome overlay_store(const matrix &m, const char *path) noexcept;
 
 } // namespace tsr

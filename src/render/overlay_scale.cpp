@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -22,21 +23,53 @@ bool output_fits(uint32_t width, uint32_t height) noexcept {
     return width > 0 && height > 0 && width <= kMost && height <= kMost;
 }
 
-// Reads the pixel block in file order, a chunk of whole rows at a time, and hands each row
-// with its row number counted from the picture's top (the file stores the bottom row first).
-template <typename EachRow>
-bool stream_rows(BitmapFile &file, const ScalePlan &plan, uint32_t h, EachRow &&each_row) noexcept {
-    for (uint32_t stored = 0; stored < h;) {
-        const uint32_t rows = std::min(plan.chunk_rows(), h - stored);
-        if (!file.read(plan.chunk(), rows * plan.row_bytes())) {
-            return false;
+// The pixel block in file order, a chunk of whole rows of about 64 KiB at a time (at least
+// one row): few reads, and a buffer that stays in the cache. One spare byte follows the
+// chunk, so that the row renderer can read its last pixel as a word.
+class RowReader {
+  public:
+    RowReader() = default;
+    ~RowReader() { std::free(chunk_); }
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
+
+    // The reader has checked that w * h * 3 fits in size_t, and h is at least 1, so the
+    // chunk is at most the whole block, which is not the largest size_t.
+    bool prepare(uint32_t w, uint32_t h) noexcept {
+        constexpr std::size_t kChunkBytes = 64 * 1024;
+        row_bytes_ = std::size_t{w} * 3;
+        rows_ = h;
+        chunk_rows_ =
+            static_cast<uint32_t>(std::clamp<std::size_t>(kChunkBytes / row_bytes_, 1, h));
+        const std::size_t chunk_bytes = row_bytes_ * chunk_rows_;
+        chunk_ = static_cast<uint8_t *>(std::malloc(chunk_bytes + 1));
+        if (chunk_ != nullptr) {
+            chunk_[chunk_bytes] = 0;
         }
-        for (uint32_t i = 0; i < rows; ++i, ++stored) {
-            each_row(plan.chunk() + i * plan.row_bytes(), h - 1 - stored);
-        }
+        return chunk_ != nullptr;
     }
-    return true;
-}
+
+    // Hands each row with its row number counted from the picture's top (the file stores
+    // the bottom row first). False when the file ends or fails first.
+    template <typename EachRow> bool each_row(BitmapFile &file, EachRow &&each) noexcept {
+        for (uint32_t stored = 0; stored < rows_;) {
+            const uint32_t rows = std::min(chunk_rows_, rows_ - stored);
+            if (!file.read(chunk_, rows * row_bytes_)) {
+                return false;
+            }
+            for (uint32_t i = 0; i < rows; ++i, ++stored) {
+                each(chunk_ + i * row_bytes_, rows_ - 1 - stored);
+            }
+        }
+        return true;
+    }
+
+  private:
+    uint8_t *chunk_ = nullptr;
+    std::size_t row_bytes_ = 0;
+    uint32_t rows_ = 0;
+    uint32_t chunk_rows_ = 0;
+};
 
 // Source rows arrive from the bottom up, so the output rows are filled from the last inside
 // one up to row 0. The output rows that sample one source row are alike: the first is
@@ -56,10 +89,10 @@ class OutputFiller {
         while (first > 0 && sampled_by[first - 1] == source_row) {
             --first;
         }
-        const GroupBuffer left = render_inside_row(source, plan_.columns(), key_, out_, first);
-        if (unfilled_ == plan_.rows().inside) {
-            past_picture_ = left; // the last inside row's buffer
-        }
+        // Rows past the picture repeat the last inside row's chroma, and it comes first.
+        const bool last_inside = unfilled_ == plan_.rows().inside && unfilled_ < out_->height;
+        render_inside_row(source, plan_.columns(), key_, out_->row_table[first],
+                          last_inside ? &past_picture_ : nullptr);
         for (uint32_t r = first + 1; r <= last; ++r) {
             std::memcpy(out_->row_table[r], out_->row_table[first], out_->width);
         }
@@ -68,7 +101,7 @@ class OutputFiller {
 
     void fill_rows_past_picture() const noexcept {
         for (uint32_t r = plan_.rows().inside; r < out_->height; ++r) {
-            render_outside_row(past_picture_, out_, r);
+            render_outside_row(past_picture_, plan_.columns(), out_->row_table[r]);
         }
     }
 
@@ -77,7 +110,7 @@ class OutputFiller {
     ColourKey key_;
     matrix *out_;
     uint32_t unfilled_;
-    GroupBuffer past_picture_;
+    CarriedChroma past_picture_;
 };
 
 } // namespace
@@ -93,25 +126,24 @@ extern "C" int overlay_scale(matrix **out, const char *bitmap_path, uint32_t key
     const uint32_t h = header_height(header);
     const uint32_t width = overlay_output_size(w, step_x);
     const uint32_t height = overlay_output_size(h, step_y);
-    const bool fits = output_fits(width, height);
+    RowReader reader;
     ScalePlan plan;
-    if (!plan.prepare(w, h, fits ? width : 0, fits ? height : 0, step_y, step_x)) {
+    const bool fits = output_fits(width, height);
+    if (!reader.prepare(w, h) || (fits && !plan.prepare(w, h, width, height, step_y, step_x))) {
         return 2;
     }
     matrix *picture = nullptr; // matrix_alloc leaves null here when it fails
-    const bool have_output = fits && matrix_alloc(&picture, height, 2 * width) == 0;
-
     // Without an output the file is still read to its end: a file that cannot be read
     // fails with 2 whether or not its output could be had.
-    if (!have_output) {
-        if (!stream_rows(file, plan, h, [](const uint8_t *, uint32_t) {})) {
+    if (!fits || matrix_alloc(&picture, height, 2 * width) != 0) {
+        if (!reader.each_row(file, [](const uint8_t *, uint32_t) {})) {
             return 2;
         }
         *out = nullptr;
         return 1;
     }
     OutputFiller filler(plan, {key_r, key_g, key_b}, picture);
-    if (!stream_rows(file, plan, h, filler)) {
+    if (!reader.each_row(file, filler)) {
         matrix_free(picture); // *out stays as it was, as for any file that cannot be read
         return 2;
     }

@@ -9,51 +9,11 @@ namespace tsr {
 
 namespace {
 
-// Source rows are read in chunks of about this many bytes (at least one row): few reads,
-// and a buffer that stays in the cache.
-constexpr std::size_t kChunkBytes = 64 * 1024;
-
 // Below this step each source column is sampled by more than one output pixel on average,
 // and converting the distinct columns once per row is cheaper than converting per pixel.
 // Sharing relies on a step below 1 (see ColumnPlan).
 constexpr float kShareColumnsBelow = 0.75f;
 static_assert(kShareColumnsBelow < 1.0f);
-
-// Carves the arrays of the plan out of one block; with a null block it only adds up sizes.
-// Arrays are taken in order of decreasing alignment, so each one starts aligned.
-class Carver {
-  public:
-    explicit Carver(uint8_t *block) noexcept : at_(block) {}
-    template <typename T> T *take(std::size_t count) noexcept {
-        T *start = reinterpret_cast<T *>(at_);
-        used_ += count * sizeof(T);
-        at_ = at_ == nullptr ? nullptr : at_ + count * sizeof(T);
-        return start;
-    }
-    std::size_t used() const noexcept { return used_; }
-
-  private:
-    uint8_t *at_;
-    std::size_t used_ = 0;
-};
-
-struct Arrays {
-    std::size_t *offset;
-    const uint32_t **pick;
-    uint32_t *converted;
-    uint32_t *row_source;
-};
-
-// Every table is bounded by an output of 65532 x 65532, so only the chunk can be large.
-Arrays carve(Carver &c, uint32_t w, uint32_t W, uint32_t H, bool shared) noexcept {
-    const std::size_t distinct = shared ? std::min(w, W) : 0;
-    Arrays a{};
-    a.offset = c.take<std::size_t>(W);
-    a.pick = c.take<const uint32_t *>(shared ? W : 0);
-    a.converted = c.take<uint32_t>(distinct);
-    a.row_source = c.take<uint32_t>(H);
-    return a;
-}
 
 // The samples along one axis lie at running sums of the step from +0.0. Stores the source
 // index of each sample, times `scale`, up to the first one outside the picture (every later
@@ -76,11 +36,12 @@ uint32_t fill_inside(Index *index, Index scale, uint32_t size, uint32_t samples,
 
 // Pixels of one column share its converted entry. Returns how many columns the pixels
 // sample: they start at column 0 and never skip one (see ColumnPlan).
-uint32_t fill_pick(const Arrays &a, uint32_t pixels) noexcept {
+uint32_t fill_pick(const uint32_t **pick, uint32_t *converted, const std::size_t *offset,
+                   uint32_t pixels) noexcept {
     for (uint32_t k = 0; k < pixels; ++k) {
-        a.pick[k] = a.converted + a.offset[k] / 3;
+        pick[k] = converted + offset[k] / 3;
     }
-    return pixels == 0 ? 0 : static_cast<uint32_t>(a.offset[pixels - 1] / 3) + 1;
+    return pixels == 0 ? 0 : static_cast<uint32_t>(pick[pixels - 1] - converted) + 1;
 }
 
 } // namespace
@@ -91,37 +52,33 @@ ScalePlan::~ScalePlan() {
 
 bool ScalePlan::prepare(uint32_t w, uint32_t h, uint32_t W, uint32_t H, float step_y,
                         float step_x) noexcept {
-    // The reader has checked that w * h * 3 fits in size_t, and h is at least 1.
-    row_bytes_ = std::size_t{w} * 3;
-    chunk_rows_ = static_cast<uint32_t>(std::clamp<std::size_t>(kChunkBytes / row_bytes_, 1, h));
-    const std::size_t chunk_bytes = row_bytes_ * chunk_rows_;
-    const bool shared = W > 0 && step_x < kShareColumnsBelow;
-
-    Carver sizes(nullptr);
-    carve(sizes, w, W, H, shared);
-    std::size_t total = 0;
-    if (__builtin_add_overflow(sizes.used(), chunk_bytes, &total)) {
-        return false;
-    }
-    block_ = std::malloc(total);
+    // One block, its arrays in order of decreasing alignment. Every table is bounded by an
+    // output of 65532 x 65532, so none of the sizes can wrap.
+    const bool shared = step_x < kShareColumnsBelow;
+    const std::size_t picks = shared ? W : 0;
+    const std::size_t distinct = shared ? std::min(w, W) : 0;
+    block_ = std::malloc(W * sizeof(std::size_t) + picks * sizeof(uint32_t *) +
+                         (distinct + H) * sizeof(uint32_t));
     if (block_ == nullptr) {
         return false;
     }
-    Carver carver(static_cast<uint8_t *>(block_));
-    const Arrays a = carve(carver, w, W, H, shared);
-    chunk_ = carver.take<uint8_t>(chunk_bytes);
+    auto *offset = static_cast<std::size_t *>(block_);
+    auto **pick = reinterpret_cast<const uint32_t **>(offset + W);
+    auto *converted = reinterpret_cast<uint32_t *>(pick + picks);
+    uint32_t *row_source = converted + distinct;
 
     columns_.groups = W / 4;
-    columns_.inside = fill_inside<std::size_t>(a.offset, 3, w, W, step_x); // bytes per pixel
-    columns_.fast_groups = std::max(columns_.inside / 4, 1u) - 1;
-    columns_.offset = a.offset;
+    columns_.inside = fill_inside<std::size_t>(offset, 3, w, W, step_x); // bytes per pixel
+    columns_.tail_from = std::max(columns_.inside / 4, 1u) - 1;
+    columns_.fast_groups = columns_.inside == W ? W / 4 : columns_.tail_from;
+    columns_.offset = offset;
     if (shared) {
-        columns_.distinct = fill_pick(a, 4 * columns_.fast_groups);
-        columns_.pick = a.pick;
-        columns_.converted = a.converted;
+        columns_.distinct = fill_pick(pick, converted, offset, 4 * columns_.fast_groups);
+        columns_.pick = pick;
+        columns_.converted = converted;
     }
-    rows_.inside = fill_inside<uint32_t>(a.row_source, 1, h, H, step_y);
-    rows_.source = a.row_source;
+    rows_.inside = fill_inside<uint32_t>(row_source, 1, h, H, step_y);
+    rows_.source = row_source;
     return true;
 }
 

@@ -1,5 +1,5 @@
 // Where the samples of one call of overlay_scale lie, worked out once before any pixel is
-// read, and the memory that the call works in.
+// read, and the tables that the row renderer works in.
 //
 // Sample positions are running single-precision sums of the steps. The horizontal sum
 // restarts at +0.0 in every row, so every inside row samples the same source columns: one
@@ -15,9 +15,12 @@
 namespace tsr {
 
 struct ColumnPlan {
-    uint32_t groups = 0;                 // groups of four output pixels in a row
-    uint32_t inside = 0;                 // output pixels 0 .. inside - 1 lie inside the picture
-    uint32_t fast_groups = 0;            // leading groups left to the fast paths (see row_render.h)
+    uint32_t groups = 0;    // groups of four output pixels in a row
+    uint32_t inside = 0;    // output pixels 0 .. inside - 1 lie inside the picture
+    uint32_t tail_from = 0; // the last group inside throughout, or group 0
+    // Leading groups left to the fast paths (see row_render.h): every group when every
+    // sample is inside, else the groups before tail_from.
+    uint32_t fast_groups = 0;
     const std::size_t *offset = nullptr; // [inside]: byte of the source pixel within its row
 
     // Enlargements sample each source column several times; then the source columns
@@ -26,7 +29,7 @@ struct ColumnPlan {
     // columns that the fast pixels sample are exactly these, one after the other.
     uint32_t distinct = 0;                 // 0: every pixel is converted where it is packed
     const uint32_t *const *pick = nullptr; // [4 * fast_groups]
-    uint32_t *converted = nullptr;         // [distinct]
+    uint32_t *converted = nullptr;         // [distinct]: the word of two of the column's pixels
 };
 
 struct RowPlan {
@@ -42,27 +45,17 @@ class ScalePlan {
     ScalePlan &operator=(const ScalePlan &) = delete;
 
     // Lays out and fills the plan for a source of w x h pixels and an output of W x H
-    // pixels (W and H multiples of 4 up to 65532), or, with W and H of 0, only a read
-    // buffer: the file is then read to its end and nothing is sampled. False when the
-    // memory cannot be had.
+    // pixels, W and H multiples of 4 from 4 to 65532. False when the memory cannot be had.
     bool prepare(uint32_t w, uint32_t h, uint32_t W, uint32_t H, float step_y,
                  float step_x) noexcept;
 
     const ColumnPlan &columns() const noexcept { return columns_; }
     const RowPlan &rows() const noexcept { return rows_; }
 
-    // Whole source rows are read a chunk at a time into `chunk`.
-    std::size_t row_bytes() const noexcept { return row_bytes_; }
-    uint32_t chunk_rows() const noexcept { return chunk_rows_; }
-    uint8_t *chunk() const noexcept { return chunk_; }
-
   private:
     void *block_ = nullptr;
     ColumnPlan columns_;
     RowPlan rows_;
-    std::size_t row_bytes_ = 0;
-    uint32_t chunk_rows_ = 0;
-    uint8_t *chunk_ = nullptr;
 };
 
 } // namespace tsr

@@ -4,7 +4,6 @@
 #include "mardel.h"
 #include "overlay_file/overlay_store.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -74,12 +73,8 @@ bool formed(int length, std::size_t size) noexcept {
     return length >= 0 && static_cast<std::size_t>(length) < size;
 }
 
-// Removes a file that failed to save; a file that is already gone needs no message.
-void remove_failed(const char *name) noexcept {
-    if (unlink(name) == 0 || errno == ENOENT) {
-        return;
-    }
-    const int error = errno;
+// Reports that a file which failed to save could not be removed, with the removal's error.
+void log_removal_failure(const char *name, int error) noexcept {
     char buffer[256];
     syslog(LOG_ERR, "Could not remove %s: %s\n", name,
            error_text(strerror_r(error, buffer, sizeof buffer), buffer));
@@ -94,13 +89,13 @@ int build_overlay(const char *name, const char *bitmap_name, ColourKey key, floa
         log_error("Could not scale the overlay\n");
         result = -5;
     } else {
-        // Only a file that this save wrote in place can hold part of the overlay; anything
-        // else under the name now is what stood there before or another caller's work.
+        // The save removes a partial file of its own; what else stands under the name now is
+        // what stood there before or another caller's work.
         const tsr::OverlayStoreOutcome saved = tsr::overlay_store(*picture, name);
         if (saved.result != 0) {
             log_error("Could not save the overlay\n");
-            if (saved.left_partial_file) {
-                remove_failed(name);
+            if (saved.removal_error != 0) {
+                log_removal_failure(name, saved.removal_error);
             }
             result = -6;
         }

@@ -1,5 +1,6 @@
 #include "tessorin.h"
 
+#include "image/bitmap_file.h"
 #include "support/alloc_failure.h"
 #include "support/bmp_file.h"
 #include "support/child_process.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,11 +18,19 @@
 namespace {
 
 using namespace tessorin_test;
+using Refusal = tsr::BitmapRefusal;
 
 bitmap *const kStale = reinterpret_cast<bitmap *>(uintptr_t{0x10});
 
 int load(const std::string &path, bitmap **slot) {
     return bitmap_load(path.c_str(), slot);
+}
+
+// The reader's reason for refusing `path`, judged with `block_limit`.
+Refusal refusal(const std::string &path, std::size_t block_limit = SIZE_MAX) {
+    uint8_t header[tsr::kBitmapHeaderBytes];
+    tsr::BitmapFile file;
+    return file.open_within(path.c_str(), header, block_limit);
 }
 
 TEST(BitmapLoad, KeepsTheHeaderAsReadAndReadsTheBlockFromByte54) {
@@ -52,6 +62,7 @@ struct Rejection {
     std::function<void(BmpHeader &)> header;
     std::function<void(std::vector<uint8_t> &)> bytes; // applied after the header
     int result;
+    Refusal reason; // the reader's own, which gives `result`
 };
 
 void no_edit(std::vector<uint8_t> &) {}
@@ -60,31 +71,39 @@ void no_header(BmpHeader &) {}
 // The checks run in file order and only the first failure counts.
 TEST(BitmapLoad, RefusesWithTheFirstFailingCheck) {
     const Rejection cases[] = {
-        {"first signature byte", [](BmpHeader &h) { h.signature[0] = 'b'; }, no_edit, 2},
-        {"second signature byte", [](BmpHeader &h) { h.signature[1] = 'A'; }, no_edit, 2},
+        {"first signature byte", [](BmpHeader &h) { h.signature[0] = 'b'; }, no_edit, 2,
+         Refusal::signature},
+        {"second signature byte", [](BmpHeader &h) { h.signature[1] = 'A'; }, no_edit, 2,
+         Refusal::signature},
         {"bad signature, info header never read", [](BmpHeader &h) { h.signature[0] = 'X'; },
-         [](std::vector<uint8_t> &b) { b.resize(14); }, 2},
-        {"reserved 1", [](BmpHeader &h) { h.reserved1 = 1; }, no_edit, 2},
-        {"reserved 2", [](BmpHeader &h) { h.reserved2 = 0x100; }, no_edit, 2},
-        {"two planes", [](BmpHeader &h) { h.planes = 2; }, no_edit, 2},
-        {"32 bits", [](BmpHeader &h) { h.bits_per_pixel = 32; }, no_edit, 2},
-        {"8 bits", [](BmpHeader &h) { h.bits_per_pixel = 8; }, no_edit, 2},
-        {"1 bit", [](BmpHeader &h) { h.bits_per_pixel = 1; }, no_edit, 2},
-        {"bit fields compression", [](BmpHeader &h) { h.compression = 3; }, no_edit, 2},
-        {"width 6", [](BmpHeader &h) { h.width = 6; }, no_edit, 2},
-        {"width 0", [](BmpHeader &h) { h.width = 0; }, no_edit, 3},
-        {"height 0", [](BmpHeader &h) { h.height = 0; }, no_edit, 3},
-        {"13 bytes", no_header, [](std::vector<uint8_t> &b) { b.resize(13); }, 3},
-        {"file header and 39 more", no_header, [](std::vector<uint8_t> &b) { b.resize(53); }, 3},
-        {"one pixel byte short", no_header, [](std::vector<uint8_t> &b) { b.pop_back(); }, 3},
-        {"empty file", no_header, [](std::vector<uint8_t> &b) { b.clear(); }, 3},
+         [](std::vector<uint8_t> &b) { b.resize(14); }, 2, Refusal::signature},
+        {"reserved 1", [](BmpHeader &h) { h.reserved1 = 1; }, no_edit, 2, Refusal::reserved_1},
+        {"reserved 2", [](BmpHeader &h) { h.reserved2 = 0x100; }, no_edit, 2, Refusal::reserved_2},
+        {"two planes", [](BmpHeader &h) { h.planes = 2; }, no_edit, 2, Refusal::planes},
+        {"32 bits", [](BmpHeader &h) { h.bits_per_pixel = 32; }, no_edit, 2,
+         Refusal::bits_per_pixel},
+        {"8 bits", [](BmpHeader &h) { h.bits_per_pixel = 8; }, no_edit, 2, Refusal::bits_per_pixel},
+        {"1 bit", [](BmpHeader &h) { h.bits_per_pixel = 1; }, no_edit, 2, Refusal::bits_per_pixel},
+        {"bit fields compression", [](BmpHeader &h) { h.compression = 3; }, no_edit, 2,
+         Refusal::compression},
+        {"width 6", [](BmpHeader &h) { h.width = 6; }, no_edit, 2, Refusal::width},
+        {"width 0", [](BmpHeader &h) { h.width = 0; }, no_edit, 3, Refusal::empty_block},
+        {"height 0", [](BmpHeader &h) { h.height = 0; }, no_edit, 3, Refusal::empty_block},
+        {"13 bytes", no_header, [](std::vector<uint8_t> &b) { b.resize(13); }, 3,
+         Refusal::short_file_header},
+        {"file header and 39 more", no_header, [](std::vector<uint8_t> &b) { b.resize(53); }, 3,
+         Refusal::short_info_header},
+        {"one pixel byte short", no_header, [](std::vector<uint8_t> &b) { b.pop_back(); }, 3,
+         Refusal::short_block},
+        {"empty file", no_header, [](std::vector<uint8_t> &b) { b.clear(); }, 3,
+         Refusal::short_file_header},
         // A block that even a 64-bit size_t cannot hold cannot be provided.
         {"block beyond size_t",
          [](BmpHeader &h) {
              h.width = 0xFFFFFFFC;
              h.height = 0xFFFFFFFF;
          },
-         no_edit, 1},
+         no_edit, 1, Refusal::block_too_large},
     };
     TempDir dir;
     const Picture picture = varied_picture(4, 2);
@@ -98,6 +117,7 @@ TEST(BitmapLoad, RefusesWithTheFirstFailingCheck) {
         bitmap *b = kStale;
         EXPECT_EQ(load(dir.file("bmp"), &b), c.result);
         EXPECT_EQ(b, nullptr);
+        EXPECT_EQ(refusal(dir.file("bmp")), c.reason);
     }
 }
 
@@ -113,7 +133,8 @@ TEST(BitmapLoad, AnythingButARegularFileIsAFileErrorAndNeverBlocks) {
             [&] {
                 bitmap *b = kStale;
                 const int r = load(path, &b);
-                return "result " + std::to_string(r) + (b == nullptr ? "" : ", bitmap set");
+                return "result " + std::to_string(r) + (b == nullptr ? "" : ", bitmap set") +
+                       (refusal(path) == Refusal::not_opened ? "" : ", another reason");
             },
             10);
         EXPECT_EQ(answer, "result 3");
@@ -169,6 +190,36 @@ TEST(BitmapLoad, RefusesTopDownFilesWhereSizeTIs32Bits) {
         const int calls = count_allocations([&] { EXPECT_EQ(load(dir.file("bmp"), &b), 1); });
         EXPECT_EQ(calls, 1); // the record only
         EXPECT_EQ(b, nullptr);
+    }
+}
+
+struct LimitCase {
+    int64_t width, height; // as the header says; the file holds a 4 x 2 picture
+    std::size_t block_limit;
+    Refusal reason;
+};
+
+// One size rule with the limit of the build that judges: the tool asks with a 32-bit
+// size_t's limit on any host, and a block of exactly the limit is accepted.
+TEST(BitmapFile, RefusesABlockBeyondTheLimitItIsGiven) {
+    constexpr std::size_t kLimit32 = UINT32_MAX;
+    const LimitCase cases[] = {
+        {4, 2, 24, Refusal::none},
+        {4, 2, 23, Refusal::block_too_large},
+        {4, -2, kLimit32, Refusal::block_too_large},        // top-down: 4 x (2^32 - 2) rows
+        {65536, 65536, kLimit32, Refusal::block_too_large}, // 12 GiB
+        {4, 357913941, kLimit32, Refusal::short_block},     // 4294967292 bytes: within
+        {4, 357913942, kLimit32, Refusal::block_too_large}, // 4294967304 bytes
+    };
+    TempDir dir;
+    for (const LimitCase &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << " x " << c.height << " within " << c.block_limit);
+        BmpHeader header;
+        header.width = c.width;
+        header.height = c.height;
+        write_bmp(dir.file("bmp"), varied_picture(4, 2), header);
+        EXPECT_EQ(refusal(dir.file("bmp"), c.block_limit), c.reason);
     }
 }
 

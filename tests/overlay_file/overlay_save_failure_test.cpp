@@ -1,6 +1,7 @@
 // overlay_save's failures: result 2, and nothing of the attempt left behind.
 #include "tessorin.h"
 
+#include "overlay_file/new_files.h"
 #include "overlay_file/pattern_matrix.h"
 #include "support/call_failure.h"
 #include "support/temp_dir.h"
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@ namespace {
 
 using tessorin_test::Call;
 using tessorin_test::CallFailure;
+using tessorin_test::NewFiles;
+using tessorin_test::NewFilesMade;
 using tessorin_test::PatternMatrix;
 using tessorin_test::read_file;
 using tessorin_test::TempDir;
@@ -27,8 +31,7 @@ TEST(OverlaySave, MissingFolderGivesTwoAndCreatesNothing) {
     EXPECT_TRUE(dir.entries().empty());
 }
 
-// /dev/full takes every write into the stream's buffer and refuses it only when the buffer
-// is pushed out, so the failure shows at the flush or the close.
+// A device is written in place; /dev/full refuses every write.
 TEST(OverlaySave, FullDeviceGivesTwo) {
     if (access("/dev/full", W_OK) != 0) {
         GTEST_SKIP() << "no /dev/full";
@@ -74,7 +77,8 @@ struct Fault {
     int error;
     int first; // the first failing call, counted from 0
     int count;
-    bool with_nothing; // false: the call is made only when an older file is replaced
+    bool with_nothing;            // false: the call is made only when an older file is replaced
+    std::optional<NewFiles> only; // the way of making new files that has the call
 };
 
 void PrintTo(const Fault &f, std::ostream *out) {
@@ -86,29 +90,71 @@ class OverlaySaveFault : public ::testing::TestWithParam<Fault> {};
 TEST_P(OverlaySaveFault, GivesTwoAndLeavesTheFolderAsItWas) {
     const Fault &f = GetParam();
     const PatternMatrix picture(2, 16);
-    expect_failed_save_changes_nothing(
-        [&](const char *name) {
-            const CallFailure failure(f.call, f.error, f.first, f.count);
-            const int result = overlay_save(picture.get(), name);
-            EXPECT_GT(failure.calls(), f.first) << "the failing call was never made";
-            return result;
-        },
-        f.with_nothing);
+    for (const NewFiles way : tessorin_test::kBothWays) {
+        if (f.only.has_value() && *f.only != way) {
+            continue;
+        }
+        SCOPED_TRACE(tessorin_test::describe(way));
+        const NewFilesMade made(way);
+        expect_failed_save_changes_nothing(
+            [&](const char *name) {
+                const CallFailure failure(f.call, f.error, f.first, f.count);
+                const int result = overlay_save(picture.get(), name);
+                EXPECT_GT(failure.calls(), f.first) << "the failing call was never made";
+                return result;
+            },
+            f.with_nothing);
+    }
 }
 
 constexpr int kEvery = CallFailure::kEvery;
+constexpr NewFiles kUnnamed = NewFiles::unnamed;
+constexpr NewFiles kNamed = NewFiles::named;
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, OverlaySaveFault,
-    ::testing::Values(Fault{"temporary file cannot be created", Call::openat, ENOSPC, 0, kEvery,
-                            true},
-                      Fault{"every temporary name taken", Call::openat, EEXIST, 0, kEvery, true},
-                      Fault{"permission bits cannot be copied", Call::fchmod, EPERM, 0, 1, false},
-                      Fault{"header not written", Call::fwrite, EIO, 0, 1, true},
-                      Fault{"picture not written", Call::fwrite, EIO, 1, 1, true},
-                      Fault{"buffer not flushed", Call::fflush, ENOSPC, 0, 1, true},
-                      Fault{"file not synced", Call::fsync, EIO, 0, 1, true},
-                      Fault{"file not renamed", Call::renameat, EIO, 0, 1, true}));
+    ::testing::Values(
+        Fault{"unnamed file cannot be created", Call::tmpfile, ENOSPC, 0, kEvery, true, kUnnamed},
+        Fault{"temporary file cannot be created", Call::openat, ENOSPC, 0, kEvery, true, kNamed},
+        Fault{"every temporary name taken", Call::openat, EEXIST, 0, kEvery, true, kNamed},
+        Fault{"no temporary name free to link", Call::linkat, EEXIST, 0, kEvery, true, kUnnamed},
+        Fault{"unnamed file cannot be linked", Call::linkat, EIO, 0, 1, true, kUnnamed},
+        Fault{"permission bits cannot be copied", Call::fchmod, EPERM, 0, 1, false, {}},
+        Fault{"header not written", Call::write, EIO, 0, 1, true, {}},
+        Fault{"picture not written", Call::write, ENOSPC, 1, 1, true, {}},
+        Fault{"file not synced", Call::fsync, EIO, 0, 1, true, {}},
+        Fault{"file not renamed", Call::renameat, EIO, 0, 1, true, {}}));
+
+// A signal handler installed without SA_RESTART makes a slow call fail with EINTR: the call
+// is made again, and the save goes on as if nothing had happened.
+TEST(OverlaySave, InterruptedCallsAreMadeAgain) {
+    struct Case {
+        Call call;
+        NewFiles way;
+    };
+    const Case cases[] = {{Call::open, NewFiles::unnamed},
+                          {Call::tmpfile, NewFiles::unnamed},
+                          {Call::write, NewFiles::unnamed},
+                          {Call::fsync, NewFiles::unnamed},
+                          {Call::openat, NewFiles::named}};
+    const PatternMatrix picture(2, 16);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.call));
+        TempDir dir;
+        const std::string name = dir.file("720x576_800x600");
+        tessorin_test::write_text(name, "old");
+        const NewFilesMade made(c.way);
+        int calls = 0;
+        {
+            const CallFailure interrupted(c.call, EINTR, 0, 3);
+            ASSERT_EQ(overlay_save(picture.get(), name.c_str()), 0);
+            calls = interrupted.calls();
+        }
+        EXPECT_GT(calls, 3);
+        EXPECT_TRUE(tessorin_test::holds_overlay_of(name, picture));
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"720x576_800x600"});
+    }
+}
 
 // An empty picture leaves nothing to write as the payload, which never counts as written.
 TEST(OverlaySave, EmptyPictureGivesTwoAndLeavesTheFolderAsItWas) {
@@ -133,21 +179,6 @@ TEST(OverlaySave, SizeTheHeaderCannotHoldGivesTwoAndLeavesTheFolderAsItWas) {
         expect_failed_save_changes_nothing(
             [&](const char *name) { return overlay_save(picture.get(), name); });
     }
-}
-
-// The temporary file is created under a fresh random name; a name that is taken is no
-// failure, only a reason to draw another.
-TEST(OverlaySave, DrawsAnotherTemporaryNameWhenOneIsTaken) {
-    TempDir dir;
-    const std::string name = dir.file("720x576_800x600");
-    const PatternMatrix picture(2, 16);
-    {
-        const CallFailure taken(Call::openat, EEXIST, 0, 3);
-        ASSERT_EQ(overlay_save(picture.get(), name.c_str()), 0);
-        EXPECT_EQ(taken.calls(), 4);
-    }
-    EXPECT_TRUE(tessorin_test::holds_overlay_of(name, picture));
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"720x576_800x600"});
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// What overlay_save puts in the file: the 78-byte header and the picture's rows.
+// What overlay_save puts in the file: the header and the picture's rows.
 #include "tessorin.h"
 
 #include "overlay_file/pattern_matrix.h"
@@ -10,10 +10,14 @@
 
 namespace {
 
-using tessorin_test::kHeaderBytes;
+using tessorin_test::kOverlayHeaderBytes;
 using tessorin_test::PatternMatrix;
 using tessorin_test::read_file;
 using tessorin_test::TempDir;
+
+// The format's own figure, stated here apart from the library's constant that every other
+// test uses.
+static_assert(kOverlayHeaderBytes == 78);
 
 struct SizeCase {
     const char *what;
@@ -37,13 +41,13 @@ TEST_P(OverlaySaveFormat, WritesTheHeaderThenTheRowsInOrder) {
 
     const std::vector<uint8_t> file = read_file(name);
     const std::vector<uint8_t> block = picture.bytes();
-    ASSERT_EQ(file.size(), kHeaderBytes + block.size());
+    ASSERT_EQ(file.size(), kOverlayHeaderBytes + block.size());
     const auto [w0, w1, h0, h1] = c.size_fields;
     std::vector<uint8_t> header = {0x6F, 0x67, 0x32, 0x30, 0x02, 0x10, w0,
                                    w1,   h0,   h1,   0xFF, 0xFF, 0x01};
-    header.resize(kHeaderBytes, 0);
-    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + kHeaderBytes), header);
-    EXPECT_TRUE(std::equal(block.begin(), block.end(), file.begin() + kHeaderBytes))
+    header.resize(kOverlayHeaderBytes, 0);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + kOverlayHeaderBytes), header);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), file.begin() + kOverlayHeaderBytes))
         << "the picture's bytes differ from the file's";
 }
 

@@ -1,22 +1,18 @@
-// Symbolic links and FIFOs under the name: a link's target is replaced whole or not at all,
-// a dangling link is refused, a FIFO is written in place and never waited for.
+// Symbolic links under the name: a link's target is replaced whole or not at all, and a
+// dangling link is refused.
 #include "tessorin.h"
 
 #include "overlay_file/pattern_matrix.h"
 #include "support/call_failure.h"
-#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +20,6 @@ namespace {
 using tessorin_test::Call;
 using tessorin_test::CallFailure;
 using tessorin_test::holds_overlay_of;
-using tessorin_test::is_overlay_of;
 using tessorin_test::PatternMatrix;
 using tessorin_test::read_file;
 using tessorin_test::TempDir;
@@ -95,7 +90,7 @@ TEST(OverlaySaveLink, ReplacesTheFinalTargetWholeAndKeepsTheLinks) {
 // A failure at any step of writing leaves the old target whole.
 TEST(OverlaySaveLink, FailureLeavesTheLinkAndTheTargetUnchanged) {
     const PatternMatrix picture(2, 16);
-    for (const Call call : {Call::fwrite, Call::fsync, Call::renameat}) {
+    for (const Call call : {Call::write, Call::fsync, Call::renameat}) {
         SCOPED_TRACE(static_cast<int>(call));
         const LinkedName linked(false);
         {
@@ -121,51 +116,6 @@ TEST(OverlaySaveLink, DanglingLinkIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(link_text(name), victim);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{kName});
     EXPECT_TRUE(outside.entries().empty());
-}
-
-// Run in a child that an alarm stops, so that a writer waiting for a reader fails the test
-// instead of hanging it.
-TEST(OverlaySaveFifo, WithoutAReaderGivesTwoAtOnce) {
-    TempDir dir;
-    const std::string name = dir.file(kName);
-    ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
-    const PatternMatrix picture(2, 16);
-
-    const std::string answer = tessorin_test::run_in_child(
-        [&] { return "result " + std::to_string(overlay_save(picture.get(), name.c_str())); }, 10);
-
-    EXPECT_EQ(answer, "result 2");
-    struct stat status {};
-    ASSERT_EQ(lstat(name.c_str(), &status), 0);
-    EXPECT_TRUE(S_ISFIFO(status.st_mode));
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{kName});
-}
-
-// More than a pipe holds at once: the writes must wait for the reader, not fail. The reader
-// waits for each chunk with poll, which sees no end before a writer has come and gone.
-TEST(OverlaySaveFifo, WithAReaderGetsTheWholeFileInPlace) {
-    TempDir dir;
-    const std::string name = dir.file(kName);
-    ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
-    const PatternMatrix picture(512, 1024);
-    const int reader = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-
-    int result = -1;
-    std::thread writer([&] { result = overlay_save(picture.get(), name.c_str()); });
-    std::vector<uint8_t> received;
-    uint8_t chunk[65536];
-    pollfd readable{reader, POLLIN, 0};
-    ssize_t n = 0;
-    while (poll(&readable, 1, 10000) == 1 && (n = read(reader, chunk, sizeof chunk)) > 0) {
-        received.insert(received.end(), chunk, chunk + n);
-    }
-    writer.join();
-    close(reader);
-
-    EXPECT_EQ(result, 0);
-    EXPECT_TRUE(is_overlay_of(received, picture)) << received.size() << " bytes received";
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{kName});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // What stands under the name after overlay_save: permission bits and long paths.
 #include "tessorin.h"
 
+#include "overlay_file/new_files.h"
 #include "overlay_file/pattern_matrix.h"
 #include "support/deep_folder.h"
 #include "support/temp_dir.h"
@@ -44,24 +45,29 @@ struct ModeCase {
     mode_t expected;
 };
 
+// The temporary's own mode (owner read and write) never reaches the name.
 TEST(OverlaySave, NewFileFollowsTheUmaskAndAReplacedFileKeepsItsBits) {
     const ModeCase cases[] = {
-        {022, -1, 0644},   {077, -1, 0600}, {0, -1, 0666},
-        {077, 0644, 0644}, {0, 0600, 0600}, {022, 0751, 0751},
+        {022, -1, 0644}, {077, -1, 0600},   {0, -1, 0666},     {0777, -1, 0}, {077, 0644, 0644},
+        {0, 0600, 0600}, {022, 0751, 0751}, {022, 0200, 0200}, {022, 0, 0},   {022, 04755, 04755},
     };
     const PatternMatrix picture(2, 16);
-    for (const ModeCase &c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << std::oct << "umask " << c.umask << ", older file " << c.older_mode);
-        TempDir dir;
-        const std::string name = dir.file("720x576_800x600");
-        if (c.older_mode >= 0) {
-            tessorin_test::write_text(name, "old");
-            ASSERT_EQ(chmod(name.c_str(), static_cast<mode_t>(c.older_mode)), 0);
+    for (const tessorin_test::NewFiles way : tessorin_test::kBothWays) {
+        const tessorin_test::NewFilesMade made(way);
+        for (const ModeCase &c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << tessorin_test::describe(way) << std::oct << ", umask " << c.umask
+                         << ", older file " << c.older_mode);
+            TempDir dir;
+            const std::string name = dir.file("720x576_800x600");
+            if (c.older_mode >= 0) {
+                tessorin_test::write_text(name, "old");
+                ASSERT_EQ(chmod(name.c_str(), static_cast<mode_t>(c.older_mode)), 0);
+            }
+            const ScopedUmask mask(c.umask);
+            ASSERT_EQ(overlay_save(picture.get(), name.c_str()), 0);
+            EXPECT_EQ(permission_bits(name), c.expected);
         }
-        const ScopedUmask mask(c.umask);
-        ASSERT_EQ(overlay_save(picture.get(), name.c_str()), 0);
-        EXPECT_EQ(permission_bits(name), c.expected);
     }
 }
 

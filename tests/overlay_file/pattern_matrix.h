@@ -4,6 +4,7 @@
 
 #include "tessorin.h"
 
+#include "overlay_file/overlay_header.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -41,15 +42,15 @@ class PatternMatrix {
     matrix *m_ = nullptr;
 };
 
-constexpr std::size_t kHeaderBytes = 78;
+using tsr::kOverlayHeaderBytes;
 
 // Whether `file` is a whole overlay file of `picture`: the length, the magic and every byte
 // of the picture after the header (the header's fields have tests of their own).
 inline bool is_overlay_of(const std::vector<uint8_t> &file, const PatternMatrix &picture) {
     const std::vector<uint8_t> block = picture.bytes();
-    return file.size() == kHeaderBytes + block.size() && file[0] == 'o' && file[1] == 'g' &&
+    return file.size() == kOverlayHeaderBytes + block.size() && file[0] == 'o' && file[1] == 'g' &&
            file[2] == '2' && file[3] == '0' &&
-           std::equal(block.begin(), block.end(), file.begin() + kHeaderBytes);
+           std::equal(block.begin(), block.end(), file.begin() + kOverlayHeaderBytes);
 }
 
 // Whether the file `path` is a whole overlay file of `picture`.

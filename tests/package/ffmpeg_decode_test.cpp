@@ -1,4 +1,4 @@
-// The README's ffmpeg command, run as written on an overlay file of known colours: ffmpeg
+// The documented ffmpeg command, run as written on an overlay file of known colours: ffmpeg
 // gives those colours back only when it is told that the overlay uses the full range.
 #include "tessorin.h"
 
@@ -21,7 +21,7 @@ namespace {
 using tessorin_test::Picture;
 using tessorin_test::Rgb;
 
-// The names in the README's command.
+// The names in the documented command.
 constexpr char kOverlayFolder[] = "out/demo/overlay";
 constexpr char kOverlayFile[] = "out/demo/overlay/720x576_1920x1080";
 constexpr char kDecoded[] = "out/demo/decoded-720x576.png";
@@ -38,10 +38,10 @@ constexpr uint32_t kBarColumns = kWidth / 8;
 constexpr uint32_t kEdgeMargin = 3;
 constexpr int kTolerance = 3;
 
-// The fenced block of the README marked `marker`, as the test command extracts it.
+// The documents' fenced block marked `marker`, as the test command extracts it.
 std::string readme_block(const std::string &marker) {
-    const std::string command = "bash '" TESSORIN_SOURCE_DIR "/scripts/readme_blocks.sh' show '" +
-                                marker + "' '" TESSORIN_SOURCE_DIR "/README.md'";
+    const std::string command =
+        "bash '" TESSORIN_SOURCE_DIR "/scripts/readme_blocks.sh' show '" + marker + "'";
     std::string text;
     if (FILE *pipe = popen(command.c_str(), "r")) {
         char chunk[4096];
@@ -59,7 +59,7 @@ int run_shell(const std::string &folder, const std::string &script) {
     return std::system(("cd '" + folder + "' && bash -euo pipefail decode.sh").c_str());
 }
 
-// Makes the overlay file the README's command reads, through a request as a host makes it.
+// Makes the overlay file the documented command reads, through a request as a host makes it.
 void write_overlay(const std::string &folder) {
     const std::string overlay = folder + "/" + kOverlayFolder;
     std::filesystem::create_directories(overlay);
@@ -74,14 +74,14 @@ void write_overlay(const std::string &folder) {
     ASSERT_EQ(std::string(path), folder + "/" + kOverlayFile);
 }
 
-TEST(FfmpegDecode, TheReadmeCommandGivesBackTheColoursOfTheBitmap) {
+TEST(FfmpegDecode, TheDocumentedCommandGivesBackTheColoursOfTheBitmap) {
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "ffmpeg is not installed: the README's decoding command is not checked";
+        GTEST_SKIP() << "ffmpeg is not installed: the documented decoding command is not checked";
     }
     const tessorin_test::TempDir dir;
     write_overlay(dir.path());
     const std::string command = readme_block("test ffmpeg-decode");
-    ASSERT_NE(command.find("ffmpeg"), std::string::npos) << "no ffmpeg block in the README";
+    ASSERT_NE(command.find("ffmpeg"), std::string::npos) << "no ffmpeg block in the documents";
 
     ASSERT_EQ(run_shell(dir.path(), command), 0) << command;
     ASSERT_EQ(run_shell(dir.path(), std::string("ffmpeg -v error -i ") + kDecoded +

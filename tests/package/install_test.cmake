@@ -3,7 +3,11 @@
 #
 #   install       cmake --install into the prefix; the files are there, the stand-in
 #                 libmardel.so exactly when the build installs it (by default natively,
-#                 never in a cross build), and the library carries no RUNPATH
+#                 never in a cross build), the tool exactly when it is built, and runs from
+#                 there; the library carries no RUNPATH; the header, the CMake package and
+#                 the pkg-config file (step pkg_config) state the project's version
+#   component     cmake --install --component library: what a device needs, without the
+#                 tool or the stand-in
 #   pkg_config    the consumer compiled and linked with the flags of tessorin.pc
 #   find_package  the consumer built by a CMake project through find_package(tessorin)
 cmake_minimum_required(VERSION 3.25)
@@ -64,6 +68,20 @@ function(run_consumer program)
   endif()
 endfunction()
 
+# expect_version(FILE PATTERN...): the version that FILE states, as the three numbers that the
+# pattern (its pieces joined) captures, must be the project's.
+function(expect_version file)
+  list(JOIN ARGN "" pattern)
+  file(READ ${file} text)
+  if(NOT text MATCHES "${pattern}")
+    message(FATAL_ERROR "${file} states no version")
+  endif()
+  set(stated "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
+  if(NOT stated STREQUAL VERSION)
+    message(FATAL_ERROR "${file} states version ${stated}, the project ${VERSION}")
+  endif()
+endfunction()
+
 separate_arguments(consumer_flags UNIX_COMMAND "${CONSUMER_FLAGS}")
 
 if(STEP STREQUAL "install")
@@ -80,6 +98,21 @@ if(STEP STREQUAL "install")
     message(FATAL_ERROR "TESSORIN_INSTALL_PLATFORM_STANDIN is off, but the stand-in "
                         "libmardel.so was installed")
   endif()
+  if(TOOLS AND NOT EXISTS ${prefix}/bin/tessorin-tool)
+    message(FATAL_ERROR "the tool is built, but bin/tessorin-tool was not installed")
+  elseif(NOT TOOLS AND EXISTS ${prefix}/bin/tessorin-tool)
+    message(FATAL_ERROR "the tool is not built, but bin/tessorin-tool was installed")
+  endif()
+  if(TOOLS AND NOT EMULATOR)
+    # Without LD_LIBRARY_PATH: the installed tool finds the prefix's libraries itself.
+    run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${prefix}/bin/tessorin-tool --help)
+  endif()
+  expect_version(${prefix}/${INCLUDEDIR}/tessorin.h
+                 "#define TESSORIN_VERSION_MAJOR ([0-9]+)\n"
+                 "#define TESSORIN_VERSION_MINOR ([0-9]+)\n"
+                 "#define TESSORIN_VERSION_PATCH ([0-9]+)\n")
+  expect_version(${libdir}/cmake/tessorin/tessorin-config-version.cmake
+                 "set\\(PACKAGE_VERSION \"([0-9]+)\\.([0-9]+)\\.([0-9]+)\"\\)")
   run(${READELF} -d -W ${libdir}/libtessorin.so OUTPUT dynamic)
   if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[libtessorin\\.so\\]")
     message(FATAL_ERROR "the installed library's SONAME is not libtessorin.so")
@@ -87,6 +120,21 @@ if(STEP STREQUAL "install")
   if(dynamic MATCHES "\\((RPATH|RUNPATH)\\)")
     message(FATAL_ERROR "the installed library carries a search path of the build tree")
   endif()
+
+elseif(STEP STREQUAL "component")
+  set(device_prefix ${WORK_DIR}/library-component)
+  file(REMOVE_RECURSE ${device_prefix})
+  run(${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${device_prefix} --component library)
+  expect_files(${device_prefix}/${INCLUDEDIR}/tessorin.h
+               ${device_prefix}/${LIBDIR}/libtessorin.so
+               ${device_prefix}/${LIBDIR}/pkgconfig/tessorin.pc
+               ${device_prefix}/${LIBDIR}/cmake/tessorin/tessorin-config.cmake
+               ${device_prefix}/${LIBDIR}/cmake/tessorin/tessorin-config-version.cmake)
+  foreach(extra bin ${LIBDIR}/libmardel.so)
+    if(EXISTS ${device_prefix}/${extra})
+      message(FATAL_ERROR "the component library also installed ${extra}")
+    endif()
+  endforeach()
 
 elseif(STEP STREQUAL "pkg_config")
   if(NOT PKG_CONFIG)

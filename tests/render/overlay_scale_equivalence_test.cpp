@@ -1,8 +1,8 @@
 // The optimised overlay_scale against the plain walk it replaces: same result, same size
 // and every byte the same, over pictures and steps that reach each of its shortcuts (a
 // column table shared by every row, copied rows, conversions shared between neighbouring
-// pixels, a repeated colour reused, the plain walk at the end of each row, rows past the
-// picture) and the steps that make no output at all.
+// pixels, a repeated colour and its stored word reused, the sample-by-sample end of each
+// row, rows past the picture) and the steps that make no output at all.
 #include "plain_walk.h"
 #include "scaled_overlay.h"
 #include "support/temp_dir.h"
@@ -69,7 +69,8 @@ struct Source {
 };
 
 // Pictures: keyed blocks and white among changing colours, a grey-coded one whose columns
-// all differ, runs of one colour broken by noise, and sizes from a single group up.
+// all differ, runs of one colour broken by noise, a keyed background with short runs on it,
+// and sizes from a single group up.
 std::vector<Source> sources() {
     return {
         {"4 x 1", keyed_picture(4, 1, kMagenta)},
@@ -78,6 +79,7 @@ std::vector<Source> sources() {
         {"40 x 30", keyed_picture(40, 30, kMagenta)},
         {"100 x 9 grey-coded", grey_coded_picture(100, 9)},
         {"96 x 13 runs and noise", patchy_picture(96, 13)},
+        {"64 x 9 mostly key", mostly_key_picture(64, 9, kMagenta)},
     };
 }
 

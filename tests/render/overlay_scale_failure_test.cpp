@@ -44,7 +44,7 @@ class OverlayScaleFailure : public testing::Test {
     }
 
     // The allocations of a call besides its output's: what reading and sampling the file
-    // needs. A refusal makes only these.
+    // needs. A refusal makes no more than these.
     int allocations_besides_output() {
         const int whole = count_allocations([&] {
             ASSERT_EQ(scale(path_, 1.0f, 1.0f), 0);
@@ -58,6 +58,8 @@ class OverlayScaleFailure : public testing::Test {
         return whole - output;
     }
 
+    // A refusal allocates at most what reading and sampling need (a size that the overlay
+    // file cannot hold is refused before the sampling tables), never the output.
     void expect_refused(const StepCase &c) {
         SCOPED_TRACE(c.name);
         const int besides_output = allocations_besides_output();
@@ -65,7 +67,7 @@ class OverlayScaleFailure : public testing::Test {
         const int calls =
             count_allocations([&] { EXPECT_EQ(scale(path_, c.step_y, c.step_x), 1); });
         EXPECT_EQ(slot_, nullptr);
-        EXPECT_EQ(calls, besides_output) << "the output was allocated";
+        EXPECT_LE(calls, besides_output) << "the output was allocated";
     }
 
     matrix *marker() { return &marker_; }

@@ -1,7 +1,7 @@
 // The scaler as it was first written, kept as the reference for the optimised one: the
-// bitmap loaded whole, split into planes, and the output walked pixel by pixel through the
-// group buffer. It shares the library's size computation and colour operations, so a
-// difference from overlay_scale lies in the sampling, the sharing of work or the streaming.
+// bitmap loaded whole, split into planes, and the output walked pixel by pixel through one
+// group buffer for the whole call. Its sizes, sample positions and colour formulas are its
+// own, written out plainly, so that a fault in any of the library's shows.
 #ifndef TESSORIN_TESTS_RENDER_PLAIN_WALK_H
 #define TESSORIN_TESTS_RENDER_PLAIN_WALK_H
 

@@ -88,6 +88,25 @@ inline Picture patchy_picture(uint32_t width, uint32_t height) {
     });
 }
 
+// The key colour almost everywhere, as an overlay's background, with short runs of other
+// colours (white and black among them) scattered over it: runs of pairs that repeat the
+// key, broken in either sample of a pair.
+inline Picture mostly_key_picture(uint32_t width, uint32_t height, Rgb key) {
+    return Picture(width, height, [key](uint32_t r, uint32_t c) {
+        const uint32_t run = (c + 3 * r) / 3;
+        switch ((run * 2654435761u >> 20) % 8) {
+        case 0:
+            return kWhite;
+        case 1:
+            return Rgb{0, 0, 0};
+        case 2:
+            return Rgb{uint8_t(run * 37), uint8_t(r * 11), 90};
+        default:
+            return key;
+        }
+    });
+}
+
 } // namespace render_test
 
 #endif

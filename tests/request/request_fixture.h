@@ -6,6 +6,7 @@
 
 #include "tessorin.h"
 
+#include "overlay_file/overlay_header.h"
 #include "request/platform_fake.h"
 #include "request/scale_spy.h"
 #include "support/bmp_file.h"
@@ -22,7 +23,7 @@
 namespace tessorin_test {
 
 constexpr std::size_t kBufferBytes = 4096;
-constexpr std::size_t kOverlayHeaderBytes = 78;
+using tsr::kOverlayHeaderBytes;
 
 inline LogEntry error(const std::string &message) {
     return {LOG_ERR, message};

@@ -265,18 +265,23 @@ TEST_F(RequestFailure, FailedSaveKeepsTheOverlayAnotherCallerFinished) {
 }
 
 // A save that fails with nothing of its own under the name removes nothing: not when the
-// replacement fails, and not a dangling link, which is refused.
+// replacement fails, not a dangling link, which is refused, and not when a FIFO that stood
+// under the name has gone when the writer opens it, which it never creates in place.
 TEST_F(RequestFailure, FailedSaveRemovesNothingItDidNotWrite) {
+    enum class Before { nothing, dangling_link, vanishing_fifo };
     struct Case {
         const char *what;
-        bool dangling_link;
+        Before before;
     };
-    for (const Case c : {Case{"sync fails", false}, Case{"dangling link", true}}) {
+    const Case cases[] = {{"sync fails", Before::nothing},
+                          {"dangling link", Before::dangling_link},
+                          {"vanishing FIFO", Before::vanishing_fifo}};
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TempDir folder;
         write_bitmap(folder.path());
         const std::string name = folder.file("720x576_800x600");
-        if (c.dangling_link) {
+        if (c.before == Before::dangling_link) {
             ASSERT_EQ(symlink("missing", name.c_str()), 0);
         }
         const std::vector<std::string> before = folder.entries();
@@ -285,9 +290,18 @@ TEST_F(RequestFailure, FailedSaveRemovesNothingItDidNotWrite) {
         int removals = 0;
         {
             std::optional<CallFailure> sync;
-            if (!c.dangling_link) {
+            if (c.before == Before::nothing) {
                 sync.emplace(Call::fsync, EIO);
             }
+            // The request's first open is that of "pal", after it found the name free; the
+            // second is the scaler's, of "bmp"; the third is the writer's.
+            const BeforeCall swap(Call::open, [&](int n) {
+                if (c.before == Before::vanishing_fifo && n == 0) {
+                    mkfifo(name.c_str(), 0644);
+                } else if (c.before == Before::vanishing_fifo && n == 2) {
+                    unlink(name.c_str());
+                }
+            });
             const CallFailure removal(Call::unlink, EACCES);
             result = request(folder.path());
             removals = removal.calls();
@@ -297,7 +311,7 @@ TEST_F(RequestFailure, FailedSaveRemovesNothingItDidNotWrite) {
         EXPECT_EQ(log.entries(), Log{error(kCannotSave)});
         EXPECT_EQ(removals, 0);
         EXPECT_EQ(folder.entries(), before);
-        if (c.dangling_link) {
+        if (c.before == Before::dangling_link) {
             char target[16] = {};
             EXPECT_EQ(readlink(name.c_str(), target, sizeof target - 1), 7);
             EXPECT_STREQ(target, "missing");
@@ -318,10 +332,10 @@ void PrintTo(const SaveCase &c, std::ostream *out) {
 
 class RequestSaveFailure : public RequestTest, public ::testing::WithParamInterface<SaveCase> {};
 
-// A FIFO under the name is written in place. Here one appears after the request found the
-// name free and vanishes just before the writer opens it, so that the open creates a
-// regular file, of which a failed write leaves a part: that file is this request's own.
-// The folder's name holds conversions, which must reach the log as text.
+// A regular file appears under the name after the request found it free, in a folder that
+// refuses a new file: the save writes it in place, and a write that fails there leaves part
+// of the overlay, which the save removes; the request logs a removal that failed. The
+// folder's name holds conversions, which must reach the log as text.
 TEST_P(RequestSaveFailure, RemovesThePartialFileItWroteInPlace) {
     const SaveCase &c = GetParam();
     const std::string folder = dir.file("%s%d%%");
@@ -331,16 +345,14 @@ TEST_P(RequestSaveFailure, RemovesThePartialFileItWroteInPlace) {
 
     int result = 0;
     {
-        // The request's first open is that of "pal", after it found the name free; the
-        // second is the scaler's, of "bmp"; the third is the writer's.
-        const BeforeCall swap(Call::open, [&](int n) {
+        // The request's first open is that of "pal", after it found the name free.
+        const BeforeCall appear(Call::open, [&](int n) {
             if (n == 0) {
-                mkfifo(name.c_str(), 0644);
-            } else if (n == 2) {
-                unlink(name.c_str());
+                write_text(name, "old");
             }
         });
-        const CallFailure header(Call::fwrite, EIO, 0, 1);
+        const CallFailure refused(Call::tmpfile, EACCES);
+        const CallFailure picture(Call::write, EIO, 1, 1);
         std::optional<CallFailure> removal;
         if (c.unlink_error != 0) {
             removal.emplace(Call::unlink, c.unlink_error);

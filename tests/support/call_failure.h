@@ -10,13 +10,15 @@ namespace tessorin_test {
 
 // The calls that have a hook; a test links the hooks it needs with WRAP <name>.
 enum class Call {
-    fwrite,
-    fflush,
+    write,
     fsync,
     fchmod,
     open,
     openat,
+    tmpfile, // openat with O_TMPFILE, which the openat hook counts apart from the others
+    linkat,
     flock,
+    fallocate,
     read,
     renameat,
     unlink,

@@ -1,5 +1,6 @@
 // Bad input of every kind ends the tool with a non-zero status and a one-line error that
 // names the file (or the option) at fault, never with a crash.
+#include "overlay_file/overlay_header.h"
 #include "support/temp_dir.h"
 #include "tools/png_fixture.h"
 #include "tools/tool_process.h"
@@ -21,7 +22,7 @@ using testing::StartsWith;
 // An overlay header of the given size with one byte changed.
 std::vector<uint8_t> overlay_header(uint16_t width, uint16_t height, std::size_t changed = 0,
                                     uint8_t value = 0) {
-    std::vector<uint8_t> bytes(78, 0);
+    std::vector<uint8_t> bytes(tsr::kOverlayHeaderBytes, 0);
     const uint8_t fixed[] = {'o',
                              'g',
                              '2',
@@ -53,7 +54,7 @@ class ToolBadInput : public testing::Test {
         write_file(dir.file("wrong-constant.og"), overlay_header(4, 2, 5, 17));
         write_file(dir.file("wrong-zeros.og"), overlay_header(4, 2, 77, 1));
         auto short_overlay = overlay_header(4, 2);
-        short_overlay.resize(78 + 15); // one byte short of 2 x 4 x 2
+        short_overlay.resize(tsr::kOverlayHeaderBytes + 15); // one byte short of 2 x 4 x 2
         write_file(dir.file("short.og"), short_overlay);
         write_file(dir.file("header-only.og"), std::vector<uint8_t>(40, 0));
         std::filesystem::create_directory(dir.file("empty"));
@@ -77,6 +78,18 @@ TEST_F(ToolBadInput, EndsWithOneLineNamingTheFault) {
         {{"import", "@/narrow.png", "@/ovl", "--key", "ff00f"}, "--key \"ff00f\""},
         {{"import", "@/narrow.png", "@/ovl", "--key", "auto", "--opaque"}, "takes no --key"},
         {{"import", "@/narrow.png", "@/ovl", "--opaque=yes"}, "--opaque takes no value"},
+        {{"import", "@/narrow.png", "@/ovl", "--key", "010203"},
+         "@/narrow.png: 20 opaque pixels have the key colour 010203"},
+        {{"import", "@/narrow.png", "@/ovl", "--allow-key-in-picture"},
+         "--allow-key-in-picture goes with --key RRGGBB"},
+        {{"import", "@/narrow.png", "@/ovl", "--threshold", "0"},
+         "--threshold \"0\": expected a number from 1 to 255"},
+        {{"import", "@/narrow.png", "@/ovl", "--threshold", "256"}, "--threshold \"256\""},
+        {{"import", "@/narrow.png", "@/ovl", "--threshold", "9", "--flatten", "000000"},
+         "--threshold cuts alpha, which --flatten does not"},
+        {{"import", "@/narrow.png", "@/ovl", "--threshold", "9", "--opaque"},
+         "--threshold cuts alpha, which --opaque does not"},
+        {{"import", "@/narrow.png", "@/ovl", "--flatten", "00000g"}, "--flatten \"00000g\""},
         {{"check", "@/empty", "--fix", "--fix"}, "--fix is given twice"},
         {{"preview", "@/text.png", "@/out.png"}, "@/text.png: too short"},
         {{"preview", "@/wrong-magic.og", "@/out.png"}, "@/wrong-magic.og: not an overlay file"},
@@ -93,6 +106,7 @@ TEST_F(ToolBadInput, EndsWithOneLineNamingTheFault) {
         {{"render", "@/text.png", "--target", "720x576"}, "@/text.png: not a directory"},
         {{"render", "@/empty", "--target", "720x576"}, "@/empty: result -5"},
         {{"frobnicate"}, "unknown command \"frobnicate\""},
+        {{"--version", "check"}, "--version takes no arguments"},
     };
     auto in_dir = [this](std::string text) {
         for (auto at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {

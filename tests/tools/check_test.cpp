@@ -2,6 +2,7 @@
 // the line that names the file and the reason and the exit status of its severity; its
 // verdicts on bitmaps and keys agree with what the library does with them; and --fix
 // removes exactly the broken overlay files and the leftovers.
+#include "overlay_file/overlay_header.h"
 #include "support/bmp_file.h"
 #include "support/temp_dir.h"
 #include "tools/folder_fixture.h"
@@ -32,6 +33,7 @@ using tessorin_test::write_bmp;
 using tessorin_test::write_file;
 using tessorin_test::write_text;
 using testing::HasSubstr;
+using testing::Not;
 
 using Prepare = std::function<void(const std::string &folder)>;
 
@@ -84,14 +86,16 @@ struct CaseFolder {
 
 // What check prints for a folder and how it ends: a line of the expected severity
 // naming the file and the reason, and the exit status of that severity.
-void expect_finding(const std::string &folder, std::string line) {
+tessorin_test::ToolRun expect_finding(const std::string &folder, std::string line,
+                                      const std::string &max = "12x8") {
     for (auto at = line.find('@'); at != std::string::npos; at = line.find('@', at + 1)) {
         line.replace(at, 1, folder);
     }
     const int status = line.starts_with("error") ? 4 : line.starts_with("warning") ? 3 : 0;
-    const auto run = run_tool({"check", folder, "--max", "12x8"});
+    const auto run = run_tool({"check", folder, "--max", max});
     EXPECT_THAT(run.out, HasSubstr(line)) << run;
     EXPECT_EQ(run.status, status) << run;
+    return run;
 }
 
 struct BitmapCase {
@@ -155,6 +159,12 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
         {"top-down", bitmap_with(header([](BmpHeader &h) { h.height = -8; })),
          "error    @/bmp: a top-down file (height -8), which the device's 32-bit build cannot load",
          false},
+        {"too large for the device", bitmap_with(header([](BmpHeader &h) {
+             h.width = 65536;
+             h.height = 65536;
+         })),
+         "error    @/bmp: a pixel block of 65536 x 65536 x 3 bytes, too large for the device's "
+         "32-bit build"},
         {"no pixels", bitmap_with(header([](BmpHeader &h) { h.width = 0; })),
          "error    @/bmp: width 0 x height 8: no pixels"},
         {"short block", bitmap_cut(54 + 12 * 8 * 3 - 1),
@@ -169,7 +179,8 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
         {"smaller than the maximum", bitmap_with({}, tessorin_test::varied_picture(8, 8)),
          "note     @/bmp: 8 x 8 pixels, smaller than the maximum resolution 12 x 8"},
         {"larger than the maximum", bitmap_with({}, tessorin_test::varied_picture(16, 4)),
-         "warning  @/bmp: 16 x 4 pixels, larger than the maximum resolution 12 x 8"},
+         "warning  @/bmp: 16 x 4 pixels, larger than the maximum resolution 12 x 8: overlays "
+         "come out larger"},
     };
     for (const BitmapCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,6 +192,33 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
             EXPECT_EQ(loads, !std::string_view(c.line).starts_with("error")) << "as the library";
             bitmap_free(b);
         }
+    }
+}
+
+// A side above the maximum only by the rounding up to a multiple of 4 is what import makes
+// of a picture drawn at a maximum width the library cannot read: a note. Anything more
+// gives overlays larger than their targets: a warning.
+TEST(ToolCheck, ABitmapLargerThanTheMaximumOnlyByRoundingIsANote) {
+    struct Case {
+        const char *max;
+        const char *line; // about the 12 x 8 bitmap
+    };
+    const char *const rounding = " only by the rounding up to a multiple of 4";
+    const char *const larger = ": overlays come out larger than their targets";
+    const Case cases[] = {
+        {"10x8", "note     @/bmp: 12 x 8 pixels, larger than the maximum resolution 10 x 8"},
+        {"9x8", "note     @/bmp: 12 x 8 pixels, larger than the maximum resolution 9 x 8"},
+        {"12x7", "note     @/bmp: 12 x 8 pixels, larger than the maximum resolution 12 x 7"},
+        {"9x5", "note     @/bmp: 12 x 8 pixels, larger than the maximum resolution 9 x 5"},
+        {"8x8", "warning  @/bmp: 12 x 8 pixels, larger than the maximum resolution 8 x 8"},
+        {"12x4", "warning  @/bmp: 12 x 8 pixels, larger than the maximum resolution 12 x 4"},
+        {"10x4", "warning  @/bmp: 12 x 8 pixels, larger than the maximum resolution 10 x 4"},
+    };
+    const CaseFolder folder({}, [](const std::string &) {});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.max);
+        const bool note = std::string_view(c.line).starts_with("note");
+        expect_finding(folder.path, c.line + std::string(note ? rounding : larger), c.max);
     }
 }
 
@@ -241,13 +279,51 @@ TEST(ToolCheck, ReadsTheKeyAsTheLibraryDoesAndSaysWhyThereIsNone) {
          "warning  @/pal: the field \"-1\" reads as 4294967295, which no pixel matches", nullptr},
         {"a directory", directory_for("pal"),
          "warning  @/pal: not a regular file (a directory): no key", nullptr},
+        {"two digits more", key_text("ff00ff00\n"),
+         "warning  @/pal: gives the key ff00ff from the first six of the 8 hexadecimal digits "
+         "\"ff00ff00\"; the library ignores the 2 after them",
+         "ff00ff"},
+        {"a digit more", key_text("  ff00f0f"),
+         "warning  @/pal: gives the key ff00f0 from the first six of the 7 hexadecimal digits "
+         "\"ff00f0f\"; the library ignores the 1 after them",
+         "ff00f0"},
+        {"a key that no pixel has", key_text("010203 ff"), "ok       @/pal: key 010203", "010203"},
+        {"a UTF-8 byte-order mark",
+         key_text("\xEF\xBB\xBF"
+                  "808080\n"),
+         "warning  @/pal: starts with a UTF-8 byte-order mark (EF BB BF), which the library does "
+         "not skip: no key",
+         nullptr},
+        {"a UTF-16 byte-order mark",
+         key_text(std::string("\xFF\xFE"
+                              "8\0"
+                              "0\0"
+                              "8\0",
+                              8)),
+         "warning  @/pal: starts with a UTF-16 byte-order mark (FF FE)", nullptr},
     };
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(c.name);
         const CaseFolder folder({}, c.prepare);
-        expect_finding(folder.path, c.line);
-        EXPECT_EQ(transparent_pixels(folder.path), c.key ? count_of(c.key) : 0)
-            << "what the library keys";
+        const auto run = expect_finding(folder.path, c.line);
+        const int keyed = c.key ? count_of(c.key) : 0;
+        EXPECT_EQ(transparent_pixels(folder.path), keyed) << "what the library keys";
+        // check counts the bitmap's pixels in the key colour, the only trace left of how
+        // much of the picture is transparent.
+        const std::string bmp = folder.path + "/bmp: ";
+        if (!c.key) {
+            EXPECT_THAT(run.out, Not(HasSubstr(bmp + "no pixel"))) << run;
+            EXPECT_THAT(run.out, Not(HasSubstr("have the key colour"))) << run;
+        } else if (keyed == 0) {
+            EXPECT_THAT(run.out, HasSubstr("note     " + bmp + "no pixel has the key colour " +
+                                           c.key + ": overlays are transparent only outside"))
+                << run;
+        } else {
+            EXPECT_THAT(run.out, HasSubstr("ok       " + bmp + std::to_string(keyed) +
+                                           " of 96 pixels have the key colour " + c.key +
+                                           " and are transparent in every overlay"))
+                << run;
+        }
     }
 }
 
@@ -288,7 +364,7 @@ TEST(ToolCheck, FindsTheOverlayFilesThatRequestsWouldServeAlthoughTheyAreWrong) 
               [](auto &b) {
                   b[6] = 8; // 8 x 4 pixels, with the length that goes with them
                   b[8] = 4;
-                  b.resize(78 + 2 * 8 * 4);
+                  b.resize(tsr::kOverlayHeaderBytes + 2 * 8 * 4);
               }),
          "error    @/12x8_12x8: its header says 8 x 4 pixels, but the library builds 12 x 8 for "
          "this name"},
@@ -305,9 +381,12 @@ TEST(ToolCheck, FindsTheOverlayFilesThatRequestsWouldServeAlthoughTheyAreWrong) 
          "error    @/12x8_12x8: older than @/bmp: built from an earlier version"},
         {"older, but the same", newer("bmp", [](const std::string &) {}),
          "note     @/12x8_12x8: 12 x 8 pixels, older than @/bmp but as the library builds it now"},
-        {"leftover",
+        {"leftover", [](const std::string &f) { write_text(f + "/.12x8_12x8.7.tmp", "og20"); },
+         "warning  @/.12x8_12x8.7.tmp: left by a save that did not finish; nothing reads it"},
+        {"leftover of an earlier version",
          [](const std::string &f) { write_text(f + "/.12x8_12x8.a1b2c3d4.tmp", "og20"); },
-         "warning  @/.12x8_12x8.a1b2c3d4.tmp: left by a save that did not finish"},
+         "warning  @/.12x8_12x8.a1b2c3d4.tmp: left by a save of an earlier version of the "
+         "library that did not finish; nothing reads it, and the library no longer removes it"},
     };
     for (const OverlayCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,11 +404,17 @@ TEST(ToolCheck, FixRemovesExactlyTheBrokenOverlayFilesAndTheLeftovers) {
     edit("4x4_12x8", [](auto &b) { b.clear(); })(folder);
     fs::create_directory(folder + "/16x16_12x8");
     const std::vector<std::string> kept = {
-        ".12x8_12x8.abc.tmp", // too few random letters for a save's temporary file
-        ".bmp.a1b2c3d4.tmp",  // not an overlay's temporary file
-        "012x8_12x8",         // not a name the library gives
-        "12x8_12x8",          // older than bmp, but what the library builds
-        "12x8_12x8.bak",      // not an overlay name
+        "..0.tmp",             // the temporary name of no name
+        ".12x8_12x8.00.tmp",   // two digits for a slot
+        ".12x8_12x8.8.tmp",    // beyond the slots a save takes
+        ".12x8_12x8.a1b2c3d4", // no suffix
+        ".12x8_12x8.abc.tmp",  // too few random letters for an earlier version's temporary
+        ".bmp.0.tmp",          // not an overlay's temporary file
+        ".bmp.a1b2c3d4.tmp",
+        "012x8_12x8",      // not a name the library gives
+        "12x8_12x8",       // older than bmp, but what the library builds
+        "12x8_12x8.0.tmp", // no leading dot
+        "12x8_12x8.bak",   // not an overlay name
         "bmp",
         "pal"};
     for (const std::string &name : kept) {
@@ -337,7 +422,9 @@ TEST(ToolCheck, FixRemovesExactlyTheBrokenOverlayFilesAndTheLeftovers) {
             write_text(folder + "/" + name, "og20");
         }
     }
-    write_text(folder + "/.6x4_12x8.0z9y8x7w.tmp", "og20");
+    for (const char *leftover : {".6x4_12x8.0.tmp", ".6x4_12x8.7.tmp", ".6x4_12x8.0z9y8x7w.tmp"}) {
+        write_text(folder + "/" + leftover, "og20");
+    }
 
     const auto fixed = run_tool({"check", folder, "--fix"});
     EXPECT_EQ(fixed.status, 0) << fixed;

@@ -123,7 +123,7 @@ std::string shift_text(const Fringe &f) {
 }
 
 // Imports the picture into a folder of its own with `key_options`, renders it at its own
-// size and measures the preview. `name` names the preview written for the README.
+// size and measures the preview. `name` names the preview written for the authoring guide.
 Fringe fringe_of(const TempDir &dir, const RgbaPicture &source, const std::string &name,
                  const std::vector<std::string> &key_options) {
     const std::string folder = dir.file(name);

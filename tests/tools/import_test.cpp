@@ -3,20 +3,22 @@
 // it keys transparent pixels with a colour of no chroma that the picture does not use,
 // unless told another key or none.
 #include "support/temp_dir.h"
+#include "tools/imported_folder.h"
 #include "tools/png_fixture.h"
 #include "tools/tool_process.h"
-
-#include "tessorin.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
 namespace {
 
+using tessorin_test::key_file;
 using tessorin_test::PngLayout;
+using tessorin_test::read_imported_bitmap;
 using tessorin_test::Rgba;
 using tessorin_test::RgbaPicture;
 using tessorin_test::run_tool;
@@ -49,12 +51,6 @@ const Layout kLayouts[] = {
     {PngLayout::palette, "palette with tRNS", true},
 };
 
-// The pixel at (row, column), counted from the top, of a loaded bitmap.
-Rgba bitmap_pixel(const bitmap &b, uint32_t row, uint32_t column) {
-    const uint8_t *p = b.pixels + ((kHeight - 1 - row) * kWidth + column) * 3;
-    return {p[2], p[1], p[0], 255};
-}
-
 TEST(ToolImport, ReadsEveryPngLayoutAsTheSameColours) {
     const RgbaPicture picture(kWidth, kHeight, grey_picture);
     for (const Layout &layout : kLayouts) {
@@ -65,18 +61,18 @@ TEST(ToolImport, ReadsEveryPngLayoutAsTheSameColours) {
             run_tool({"import", dir.file("in.png"), dir.file("ovl"), "--key", "00ff00"});
         ASSERT_EQ(run.status, 0) << run;
 
-        const std::string bmp_path = dir.file("ovl") + "/bmp";
-        EXPECT_EQ(tessorin_test::read_file(bmp_path).size(), 54u + kWidth * kHeight * 3);
-        bitmap *b = nullptr;
-        ASSERT_EQ(bitmap_load(bmp_path.c_str(), &b), 0);
+        EXPECT_EQ(tessorin_test::read_file(dir.file("ovl") + "/bmp").size(),
+                  54u + kWidth * kHeight * 3);
+        const RgbaPicture written = read_imported_bitmap(dir.file("ovl"));
+        ASSERT_EQ(written.width, kWidth);
+        ASSERT_EQ(written.height, kHeight);
         for (uint32_t row = 0; row < kHeight; ++row) {
             for (uint32_t column = 0; column < kWidth; ++column) {
                 Rgba want = picture.at(row, column);
                 want = layout.has_alpha && want.a < 128 ? kKey : Rgba{want.r, want.g, want.b, 255};
-                EXPECT_EQ(bitmap_pixel(*b, row, column), want) << "at " << row << ", " << column;
+                EXPECT_EQ(written.at(row, column), want) << "at " << row << ", " << column;
             }
         }
-        bitmap_free(b);
     }
 }
 
@@ -87,18 +83,17 @@ Rgba gap_picture(uint32_t, uint32_t column) {
     return column < 157 ? Rgba{v, v, v, 255} : Rgba{1, 2, 3, 0};
 }
 
+// The gap picture with its first transparent pixel replaced by `pixel`.
+RgbaPicture gap_picture_with(Rgba pixel) {
+    RgbaPicture picture(160, 1, gap_picture);
+    picture.pixels[157] = pixel;
+    return picture;
+}
+
 // 260 x 1: every grey, then four transparent pixels.
 Rgba ramp_picture(uint32_t, uint32_t column) {
     const auto v = static_cast<uint8_t>(column);
     return column < 256 ? Rgba{v, v, v, 255} : Rgba{1, 2, 3, 0};
-}
-
-std::optional<std::string> key_file(const std::string &folder) {
-    if (!std::filesystem::exists(folder + "/pal")) {
-        return std::nullopt;
-    }
-    const auto bytes = tessorin_test::read_file(folder + "/pal");
-    return std::string(bytes.begin(), bytes.end());
 }
 
 struct KeyCase {
@@ -137,6 +132,8 @@ TEST(ToolImport, KeysWithAnUnusedGreyUnlessToldOtherwise) {
         EXPECT_EQ(key_file(dir.file("ovl")), c.pal);
         EXPECT_THAT(run.out, HasSubstr(c.said)) << run;
         EXPECT_THAT(run.out, Not(HasSubstr(c.not_said))) << run;
+        EXPECT_THAT(run.out, HasSubstr("partly transparent: none (no pixel has alpha 1 to 254)"))
+            << run;
         EXPECT_THAT(run.out, HasSubstr("created folder " + dir.file("ovl") + "\n")) << run;
         const auto again = run_tool(import);
         EXPECT_THAT(again.out, Not(HasSubstr("created folder"))) << again;
@@ -153,10 +150,81 @@ TEST(ToolImport, WithEveryGreyUsedKeysWithTheUnusedColourOfLeastChroma) {
     EXPECT_THAT(run.out, HasSubstr("every grey is used, so the unused colour of least chroma"));
     const auto pal = key_file(dir.file("ovl"));
     ASSERT_TRUE(pal.has_value());
-    const unsigned key = std::stoul(*pal, nullptr, 16);
-    const int r = key >> 16, g = (key >> 8) & 255, b = key & 255;
+    const Rgba key = tessorin_test::key_pixel(*pal);
+    const int r = key.r, g = key.g, b = key.b;
     EXPECT_FALSE(r == g && g == b) << *pal;
     EXPECT_LE(std::max({r, g, b}) - std::min({r, g, b}), 1) << *pal;
+}
+
+// The key is chosen among the colours that the opaque pixels have in the bitmap, after the
+// threshold and the flattening: the grey 150 that the picture's own colours leave free is
+// taken only while no pixel ends up with it.
+TEST(ToolImport, TheAutomaticKeyIsNoColourThatAnOpaquePixelEndsUpWith) {
+    struct Case {
+        const char *name;
+        Rgba pixel;
+        std::vector<std::string> options;
+        bool grey_150_free;
+        long transparent;
+    };
+    const Case cases[] = {
+        {"150 below the threshold", {150, 150, 150, 100}, {}, true, 3},
+        {"150 above a given threshold", {150, 150, 150, 100}, {"--threshold", "100"}, false, 2},
+        {"200 at half alpha", {200, 200, 200, 128}, {}, true, 2},
+        {"200 at half alpha flattened over 100 is 150",
+         {200, 200, 200, 128},
+         {"--flatten", "646464"},
+         false,
+         2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        write_png(dir.file("in.png"), gap_picture_with(c.pixel));
+        std::vector<std::string> import = {"import", dir.file("in.png"), dir.file("ovl")};
+        import.insert(import.end(), c.options.begin(), c.options.end());
+        const auto run = run_tool(import);
+        ASSERT_EQ(run.status, 0) << run;
+        const auto pal = key_file(dir.file("ovl"));
+        ASSERT_TRUE(pal.has_value()) << run;
+        EXPECT_EQ(*pal == "969696\n", c.grey_150_free) << *pal;
+        // Exactly the transparent pixels have the key colour.
+        const RgbaPicture written = read_imported_bitmap(dir.file("ovl"));
+        EXPECT_EQ(std::count(written.pixels.begin(), written.pixels.end(),
+                             tessorin_test::key_pixel(*pal)),
+                  c.transparent)
+            << *pal;
+    }
+}
+
+// A key that opaque pixels have, in the source or after flattening, would erase them: the
+// import fails and writes nothing, unless the author says that this is meant.
+TEST(ToolImport, AKeyThatOpaquePixelsHaveIsRefusedUnlessAllowed) {
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        std::string said; // on stderr for a refusal, else on stdout
+    };
+    const Case cases[] = {
+        {{"--key", "c8c8c8"}, 1, "2 opaque pixels have the key colour c8c8c8 and would become"},
+        {{"--key", "969696", "--flatten", "646464"},
+         1,
+         "1 opaque pixels have the key colour 969696 and would become"},
+        {{"--key", "c8c8c8", "--allow-key-in-picture"},
+         0,
+         "note: 2 opaque pixels have the key colour c8c8c8 and are transparent too"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        const TempDir dir;
+        write_png(dir.file("in.png"), gap_picture_with({200, 200, 200, 128}));
+        std::vector<std::string> import = {"import", dir.file("in.png"), dir.file("ovl")};
+        import.insert(import.end(), c.options.begin(), c.options.end());
+        const auto run = run_tool(import);
+        EXPECT_EQ(run.status, c.status) << run;
+        EXPECT_THAT(c.status == 0 ? run.out : run.err, HasSubstr(c.said)) << run;
+        EXPECT_EQ(std::filesystem::exists(dir.file("ovl")), c.status == 0) << run;
+    }
 }
 
 } // namespace

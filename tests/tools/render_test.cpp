@@ -27,7 +27,7 @@ TEST(ToolRender, BuildsEveryTargetAndSaysTheRealSize) {
     const std::string folder = dir.file("overlay");
     make_overlay_folder(folder, {});
     const auto run =
-        run_tool({"render", folder, "--max", "12x8", "--target", "12x8", "--target", "9x5"});
+        run_tool({"render", folder, "--max", "12x8", "--target", "12x8", "--target", "9X5"});
     ASSERT_EQ(run.status, 0) << run;
     EXPECT_THAT(run.out, HasSubstr("overlay  " + folder +
                                    "/12x8_12x8\nstatus   built now\n"
@@ -94,11 +94,27 @@ TEST(ToolRender, ReportsACacheHitOnABrokenOverlayFile) {
 }
 
 TEST(ToolHelp, HelpIsTheSameAsTheHelpOption) {
-    EXPECT_EQ(run_tool({"help"}).out, run_tool({"--help"}).out);
+    const auto overview = run_tool({"--help"});
+    EXPECT_EQ(overview.status, 0) << overview;
+    EXPECT_THAT(overview.out, HasSubstr("\n       tessorin-tool help [COMMAND]\n"
+                                        "       tessorin-tool --version\n"))
+        << overview;
+    for (const std::vector<std::string> &words :
+         {std::vector<std::string>{"help"}, {"help", "--help"}, {"help", "help"}, {"-h"}}) {
+        const auto run = run_tool(words);
+        EXPECT_EQ(run.status, 0) << run;
+        EXPECT_EQ(run.out, overview.out) << testing::PrintToString(words);
+    }
     const auto help = run_tool({"help", "check"});
     EXPECT_EQ(help.status, 0) << help;
     EXPECT_EQ(help.out, run_tool({"check", "--help"}).out);
     EXPECT_THAT(help.out, HasSubstr("Exit status: 0 clean")) << help;
+}
+
+TEST(ToolHelp, VersionIsTheProjectVersion) {
+    const auto run = run_tool({"--version"});
+    EXPECT_EQ(run.status, 0) << run;
+    EXPECT_EQ(run.out, "tessorin-tool (libtessorin) " TESSORIN_PROJECT_VERSION "\n") << run;
 }
 
 } // namespace

@@ -116,9 +116,13 @@ TEST(ToolRoundTrip, PreviewShowsTheNearestSamplesAndTheKeyedAndOutsidePixelsTran
         const TempDir dir;
         const std::string folder = dir.file("overlay");
         write_png(dir.file("source.png"), source);
-        const auto imported =
-            run_tool({"import", dir.file("source.png"), folder, "--key", "FF00ff"});
+        const auto imported = run_tool({"import", dir.file("source.png"), folder, "--key", "FF00ff",
+                                        "--allow-key-in-picture"});
         ASSERT_EQ(imported.status, 0) << imported;
+        EXPECT_THAT(imported.out, HasSubstr("; 2 columns of key padding, 10 transparent pixels)"))
+            << imported;
+        EXPECT_THAT(imported.out, HasSubstr("note: 2 opaque pixels have the key colour ff00ff"))
+            << imported;
         EXPECT_EQ(text_of(folder + "/pal"), "ff00ff\n");
 
         const std::vector<std::string> render = {"render", folder, "--target", r.target,
@@ -154,7 +158,10 @@ TEST(ToolRoundTrip, RepeatedRenderIsACacheHitUntilTheNextImport) {
                   return Rgba{10, 200, 30, 255};
               }));
     const std::vector<std::string> render = {"render", folder, "--target", "8x4", "--max", "8x4"};
-    ASSERT_EQ(run_tool({"import", dir.file("source.png"), folder, "--key", "ff00ff"}).status, 0);
+    ASSERT_EQ(run_tool({"import", dir.file("source.png"), folder, "--key", "ff00ff",
+                        "--allow-key-in-picture"})
+                  .status,
+              0);
 
     EXPECT_THAT(run_tool(render).out, HasSubstr("built now"));
     const auto again = run_tool(render);

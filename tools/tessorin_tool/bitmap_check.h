@@ -1,6 +1,5 @@
 // Whether the library accepts an overlay folder's bitmap, and if not, the exact reason:
-// the checks run in the order of the library's reader, and the first that fails is the
-// answer, as it is for the library.
+// the library's own reader judges the file, and its first refusal is the answer.
 #ifndef TESSORIN_TOOL_BITMAP_CHECK_H
 #define TESSORIN_TOOL_BITMAP_CHECK_H
 

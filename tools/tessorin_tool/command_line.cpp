@@ -38,9 +38,10 @@ template <typename T> std::optional<T> whole_number(std::string_view text, int b
     return value;
 }
 
-// Two unsigned numbers joined by `separator`.
-std::optional<std::pair<uint32_t, uint32_t>> number_pair(const std::string &text, char separator) {
-    const auto at = text.find(separator);
+// Two unsigned numbers joined by one of `separators`.
+std::optional<std::pair<uint32_t, uint32_t>> number_pair(const std::string &text,
+                                                         const char *separators) {
+    const auto at = text.find_first_of(separators);
     if (at == std::string::npos) {
         return std::nullopt;
     }
@@ -118,7 +119,7 @@ std::string size_text(uint32_t width, uint32_t height) {
 }
 
 Size parse_size(const std::string &option, const std::string &text) {
-    const auto pair = number_pair(text, 'x');
+    const auto pair = number_pair(text, "xX");
     if (!pair || pair->first == 0 || pair->second == 0 || pair->first > kMaxSide ||
         pair->second > kMaxSide) {
         throw bad_value(option, text, "WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxSide));
@@ -127,11 +128,21 @@ Size parse_size(const std::string &option, const std::string &text) {
 }
 
 Point parse_point(const std::string &option, const std::string &text) {
-    const auto pair = number_pair(text, ',');
+    const auto pair = number_pair(text, ",");
     if (!pair) {
         throw bad_value(option, text, "Y,X, two unsigned 32-bit numbers");
     }
     return {pair->first, pair->second};
+}
+
+uint32_t parse_number(const std::string &option, const std::string &text, uint32_t low,
+                      uint32_t high) {
+    const auto number = whole_number<uint32_t>(text);
+    if (!number || *number < low || *number > high) {
+        throw bad_value(option, text,
+                        "a number from " + std::to_string(low) + " to " + std::to_string(high));
+    }
+    return *number;
 }
 
 int32_t parse_int32(const std::string &option, const std::string &text) {

@@ -59,10 +59,14 @@ constexpr uint32_t kMaxSide = 16384;
 // "WIDTH x HEIGHT", as the tool prints sizes.
 std::string size_text(uint32_t width, uint32_t height);
 
-// "WIDTHxHEIGHT", each from 1 to kMaxSide; `option` names the option in errors.
+// "WIDTHxHEIGHT" (or "WIDTHXHEIGHT"), each from 1 to kMaxSide; `option` names the option
+// in errors.
 Size parse_size(const std::string &option, const std::string &text);
 // "Y,X", two unsigned 32-bit numbers.
 Point parse_point(const std::string &option, const std::string &text);
+// A decimal number from `low` to `high`.
+uint32_t parse_number(const std::string &option, const std::string &text, uint32_t low,
+                      uint32_t high);
 // A signed 32-bit decimal number.
 int32_t parse_int32(const std::string &option, const std::string &text);
 // "RRGGBB", six hexadecimal digits.

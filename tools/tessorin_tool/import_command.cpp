@@ -1,10 +1,12 @@
 // import: turns a PNG into an overlay folder, the bitmap "bmp" of the one kind the library
 // accepts and, with a key, the colour-key file "pal", so that no author has to craft
 // such a bitmap by hand.
+#include "alpha_rule.h"
 #include "bmp_writer.h"
 #include "colour_key.h"
 #include "command.h"
 #include "file_io.h"
+#include "keyed_picture.h"
 #include "overlay_folder.h"
 #include "png_io.h"
 #include "tool_error.h"
@@ -18,52 +20,6 @@ namespace tessorin_tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uint8_t kOpaqueFrom = 128; // alpha below half counts as transparent
-
-struct KeyedPicture {
-    RgbaImage picture;
-    uint64_t transparent = 0;     // source pixels that became the key colour
-    uint64_t already_keyed = 0;   // opaque source pixels that had the key colour anyway
-    uint32_t padding_columns = 0; // key-coloured columns added on the right
-};
-
-bool is_key(const Rgba &pixel, Rgb key) {
-    return pixel.r == key.r && pixel.g == key.g && pixel.b == key.b;
-}
-
-// The source with transparent pixels in the key colour, padded on the right with the key
-// colour to a width that is a multiple of 4.
-KeyedPicture keyed_picture(const RgbaImage &source, Rgb key) {
-    const Rgba key_pixel{key.r, key.g, key.b, 255};
-    const uint32_t width = (source.width() + 3) / 4 * 4;
-    KeyedPicture keyed{RgbaImage(width, source.height()), 0, 0, width - source.width()};
-    for (uint32_t row = 0; row < source.height(); ++row) {
-        for (uint32_t column = 0; column < width; ++column) {
-            Rgba &out = keyed.picture.at(row, column);
-            if (column >= source.width()) {
-                out = key_pixel;
-            } else if (const Rgba &in = source.at(row, column); in.a < kOpaqueFrom) {
-                out = key_pixel;
-                ++keyed.transparent;
-            } else {
-                out = in;
-                keyed.already_keyed += is_key(in, key) ? 1u : 0u;
-            }
-        }
-    }
-    return keyed;
-}
-
-uint64_t count_transparent(const RgbaImage &image) {
-    uint64_t count = 0;
-    for (uint32_t row = 0; row < image.height(); ++row) {
-        for (uint32_t column = 0; column < image.width(); ++column) {
-            count += image.at(row, column).a < kOpaqueFrom ? 1u : 0u;
-        }
-    }
-    return count;
-}
 
 void make_folder(const std::string &directory) {
     std::error_code error;
@@ -90,20 +46,20 @@ int remove_cached_overlays(const std::string &directory) {
     return removed;
 }
 
-void write_keyed(const std::string &directory, const RgbaImage &source, Rgb key) {
-    const KeyedPicture keyed = keyed_picture(source, key);
+void write_keyed(const std::string &directory, const ResolvedPicture &resolved, Rgb key) {
+    const KeyedPicture keyed = keyed_picture(resolved.picture, key);
     write_bytes(directory + "/bmp", bmp_bytes(keyed.picture));
     const std::string key_text = hex_colour(key) + "\n";
     write_bytes(directory + "/pal", {key_text.begin(), key_text.end()});
     std::cout << "wrote " << directory << "/bmp (" << keyed.picture.width() << " x "
               << keyed.picture.height() << ", 24-bit; " << keyed.padding_columns
-              << " columns of key padding)\n"
+              << " columns of key padding"
+              << (keyed.padding_columns == 0
+                      ? ""
+                      : ", " + std::to_string(keyed.padding_pixels) + " transparent pixels")
+              << ")\n"
               << "wrote " << directory << "/pal (key " << hex_colour(key) << "; "
-              << keyed.transparent << " transparent pixels take the key colour)\n";
-    if (keyed.already_keyed != 0) {
-        std::cout << "note: " << keyed.already_keyed
-                  << " opaque pixels have the key colour and will be transparent too\n";
-    }
+              << resolved.counts.transparent << " transparent pixels take the key colour)\n";
 }
 
 // The library reads only bitmaps whose width is a multiple of 4; without a key there is
@@ -126,21 +82,8 @@ void write_unkeyed(const std::string &directory, const RgbaImage &source) {
     }
 }
 
-// The colours that stay in the bitmap: those of the pixels that are not made transparent.
-ColourSet opaque_colours(const RgbaImage &source) {
-    ColourSet used;
-    for (uint32_t row = 0; row < source.height(); ++row) {
-        for (uint32_t column = 0; column < source.width(); ++column) {
-            if (const Rgba &pixel = source.at(row, column); pixel.a >= kOpaqueFrom) {
-                used.add({pixel.r, pixel.g, pixel.b});
-            }
-        }
-    }
-    return used;
-}
-
-Rgb automatic_key(const std::string &png_path, const RgbaImage &source) {
-    const auto choice = choose_key(opaque_colours(source));
+Rgb automatic_key(const std::string &png_path, const RgbaImage &resolved) {
+    const auto choice = choose_key(opaque_colours(resolved));
     if (!choice) {
         throw file_error(png_path, "uses every colour, so no colour is left for a key; give "
                                    "--opaque to keep transparent pixels opaque");
@@ -153,40 +96,87 @@ Rgb automatic_key(const std::string &png_path, const RgbaImage &source) {
     return choice->key;
 }
 
+// A key that opaque pixels have erases them, which is rarely what the author meant: an
+// error unless asked for.
+void check_key_in_picture(const Arguments &arguments, const RgbaImage &resolved, Rgb key) {
+    const uint64_t erased = opaque_in_key_colour(resolved, key);
+    if (erased == 0) {
+        return;
+    }
+    const std::string what =
+        std::to_string(erased) + " opaque pixels have the key colour " + hex_colour(key);
+    if (!arguments.flag("--allow-key-in-picture")) {
+        throw file_error(arguments.positional[0],
+                         what + " and would become transparent too; choose another --key "
+                                "(--key auto takes a colour the picture does not use), or give "
+                                "--allow-key-in-picture if they are meant to vanish");
+    }
+    std::cout << "note: " << what << " and are transparent too (--allow-key-in-picture)\n";
+}
+
 // The key to write, if any: the one given, "auto", or for a picture with transparent
 // pixels and no --key, the automatic one unless --opaque keeps them opaque.
-std::optional<Rgb> key_for(const Arguments &arguments, const RgbaImage &source) {
+std::optional<Rgb> key_for(const Arguments &arguments, const ResolvedPicture &resolved) {
     const auto text = arguments.option("--key");
     const bool opaque = arguments.flag("--opaque");
     if (text && opaque) {
         throw UsageError("--opaque keeps every pixel opaque and takes no --key");
     }
+    const bool given = text && *text != "auto";
+    if (arguments.flag("--allow-key-in-picture") && !given) {
+        throw UsageError("--allow-key-in-picture goes with --key RRGGBB");
+    }
     const std::string &png_path = arguments.positional[0];
-    if (text && *text != "auto") {
+    if (given) {
         const Rgb key = parse_colour("--key", *text);
         if (has_strong_chroma(key)) {
             std::cout << "warning: key " << hex_colour(key)
                       << " has strong chroma, which tints every visible pixel that shares a "
                          "chroma pair with a transparent one; --key auto chooses a grey\n";
         }
+        check_key_in_picture(arguments, resolved.picture, key);
         return key;
     }
-    if (text || (!opaque && count_transparent(source) != 0)) {
-        return automatic_key(png_path, source);
+    if (text || resolved.counts.transparent != 0) {
+        return automatic_key(png_path, resolved.picture);
     }
-    check_width(png_path, source);
+    check_width(png_path, resolved.picture);
     return std::nullopt;
+}
+
+AlphaRule alpha_rule_for(const Arguments &arguments) {
+    const auto threshold = arguments.option("--threshold");
+    const auto flatten = arguments.option("--flatten");
+    const bool opaque = arguments.flag("--opaque");
+    if (threshold && (flatten || opaque)) {
+        throw UsageError(std::string("--threshold cuts alpha, which ") +
+                         (opaque ? "--opaque" : "--flatten") + " does not");
+    }
+    AlphaRule rule;
+    if (threshold) {
+        rule.transparent_below = parse_number("--threshold", *threshold, 1, 255);
+    }
+    if (flatten) {
+        rule.background = parse_colour("--flatten", *flatten);
+        rule.transparent_below = 1;
+    }
+    if (opaque) {
+        rule.transparent_below = 0;
+    }
+    return rule;
 }
 
 int run_import(const Arguments &arguments) {
     const std::string &directory = arguments.positional[1];
-    const RgbaImage source = read_png(arguments.positional[0]);
-    const std::optional<Rgb> key = key_for(arguments, source);
+    const AlphaRule rule = alpha_rule_for(arguments);
+    const ResolvedPicture resolved = resolve_alpha(read_png(arguments.positional[0]), rule);
+    std::cout << describe_alpha(rule, resolved.counts) << "\n";
+    const std::optional<Rgb> key = key_for(arguments, resolved);
     make_folder(directory);
     if (key) {
-        write_keyed(directory, source, *key);
+        write_keyed(directory, resolved, *key);
     } else {
-        write_unkeyed(directory, source);
+        write_unkeyed(directory, resolved.picture);
     }
     if (const int removed = remove_cached_overlays(directory); removed != 0) {
         std::cout << "removed " << removed << " overlay files built from the previous bmp\n";
@@ -199,27 +189,49 @@ int run_import(const Arguments &arguments) {
 const Command &import_command() {
     static const Command command{
         "import",
-        "import IMAGE.png DIR [--key RRGGBB | --key auto | --opaque]",
+        "import IMAGE.png DIR [--key RRGGBB | --key auto | --opaque] [--threshold A | --flatten "
+        "RRGGBB] [--allow-key-in-picture]",
         "Makes DIR an overlay folder from the picture IMAGE.png (any PNG): writes DIR/bmp,\n"
         "a 24-bit uncompressed bitmap, rows bottom-up, of the kind libtessorin reads, and\n"
         "creates DIR if needed (and says so).\n\n"
-        "  --key RRGGBB   the colour key, written to DIR/pal. Pixels with alpha below 128\n"
-        "                 take the key colour, and a width that is not a multiple of 4 is\n"
-        "                 padded on the right with it. A keyed pixel gives the chroma pair\n"
-        "                 it shares with its neighbour the key's chroma, so a key of strong\n"
-        "                 chroma (ff00ff, say) tints the visible pixels beside transparent\n"
-        "                 ones; import warns about such a key.\n"
-        "  --key auto     chooses the key: among the colours the picture does not use, one\n"
-        "                 of the smallest chroma, which is the unused grey farthest from\n"
-        "                 the picture's colours when a grey is unused. It says which.\n"
-        "                 This is what import does for a picture with transparent pixels\n"
-        "                 when no --key is given.\n"
-        "  --opaque       no key: alpha is ignored, the width must be a multiple of 4, and\n"
-        "                 an old DIR/pal is removed. Also what happens to a picture without\n"
-        "                 transparent pixels when no --key is given.\n\n"
+        "An overlay pixel is opaque or transparent, nothing in between. Import says how\n"
+        "many pixels of alpha 1 to 254 (soft shadows, antialiased edges) it met and what\n"
+        "it made of them: by default those of alpha below 128 become transparent and the\n"
+        "others opaque in their own colour.\n\n"
+        "  --key RRGGBB   the colour key, written to DIR/pal. Transparent pixels take the\n"
+        "                 key colour, and a width that is not a multiple of 4 is padded\n"
+        "                 on the right with it. Opaque pixels of the key colour would\n"
+        "                 vanish too, so import refuses such a key and writes nothing\n"
+        "                 (see --allow-key-in-picture). A keyed pixel gives the chroma\n"
+        "                 pair it shares with its neighbour the key's chroma, so a key of\n"
+        "                 strong chroma (ff00ff, say) tints the visible pixels beside\n"
+        "                 transparent ones; import warns about such a key.\n"
+        "  --key auto     chooses the key: among the colours that no opaque pixel has in\n"
+        "                 the bitmap (after --threshold or --flatten), one of the smallest\n"
+        "                 chroma, which is the unused grey farthest from the picture's\n"
+        "                 colours when a grey is unused. It says which. This is what\n"
+        "                 import does for a picture with transparent pixels when no --key\n"
+        "                 is given.\n"
+        "  --opaque       no key: alpha is ignored and nothing is transparent, the width\n"
+        "                 must be a multiple of 4, and an old DIR/pal is removed. Also\n"
+        "                 what happens to a picture without transparent pixels when no\n"
+        "                 --key is given.\n"
+        "  --threshold A  pixels of alpha below A (1 to 255; default 128) become\n"
+        "                 transparent, the others opaque in their own colour.\n"
+        "  --flatten RRGGBB\n"
+        "                 composites every pixel of alpha 1 to 254 over the background\n"
+        "                 colour RRGGBB, so that it is opaque: each of red, green and blue\n"
+        "                 becomes (C x A + B x (255 - A)) / 255, rounded to the nearest\n"
+        "                 integer, with C the pixel's own value (straight alpha, as PNG\n"
+        "                 stores it), B the background's and A the alpha. Only pixels of\n"
+        "                 alpha 0 stay transparent; with --opaque they take RRGGBB too.\n"
+        "  --allow-key-in-picture\n"
+        "                 with --key RRGGBB: the opaque pixels of the key colour are meant\n"
+        "                 to be transparent; import counts them in a note.\n\n"
         "Overlay files already in DIR were built from the old bitmap; they are removed.\n",
         2,
-        {.options = {"--key"}, .flags = {"--opaque"}},
+        {.options = {"--key", "--threshold", "--flatten"},
+         .flags = {"--opaque", "--allow-key-in-picture"}},
         run_import};
     return command;
 }

@@ -58,6 +58,30 @@ bool is_two_hex_digits(const std::string &field) {
            std::isxdigit(static_cast<unsigned char>(field[1]));
 }
 
+// The hexadecimal digits that directly follow the third field: the library stops reading
+// there, so a key typed with more digits than six (ff00ff00, or fff00ff) is read in part.
+std::size_t extra_digits(const std::string &text, const Fields &f) {
+    std::size_t count = 0;
+    for (auto at = static_cast<std::size_t>(f.end[2]);
+         at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])); ++at) {
+        ++count;
+    }
+    return count;
+}
+
+// A byte-order mark that an editor put at the start; neither white space nor a digit, so
+// the library's conversion stops at its first byte.
+std::optional<std::string> byte_order_mark(const std::string &text) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        return "a UTF-8 byte-order mark (EF BB BF)";
+    }
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        return "a UTF-16 byte-order mark (" + std::string(text[0] == '\xFF' ? "FF FE" : "FE FF") +
+               ")";
+    }
+    return std::nullopt;
+}
+
 KeyCheck no_key(const std::string &path, const std::string &why) {
     return {{Severity::warning, path, why + kNoKeyText}, std::nullopt};
 }
@@ -80,6 +104,15 @@ KeyCheck key_of(const std::string &path, const std::string &text, const Fields &
         return {{Severity::warning, path,
                  "gives the key " + hex_colour(key) + ", read from the fields " + fields +
                      "; a field that is not two hexadecimal digits is likely a typing mistake"},
+                key};
+    }
+    if (const std::size_t extra = extra_digits(text, f); extra != 0) {
+        const auto end = static_cast<std::size_t>(f.end[2]) + extra;
+        return {{Severity::warning, path,
+                 "gives the key " + hex_colour(key) + " from the first six of the " +
+                     std::to_string(6 + extra) + " hexadecimal digits \"" +
+                     trimmed_start(text, 0, end) + "\"; the library ignores the " +
+                     std::to_string(extra) + " after them"},
                 key};
     }
     if (has_strong_chroma(key)) {
@@ -105,6 +138,9 @@ KeyCheck check_key_file(const std::string &path, const FileStatus &status) {
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     if (!in.good() && !in.eof()) {
         return no_key(path, "cannot be read");
+    }
+    if (const auto mark = byte_order_mark(text)) {
+        return no_key(path, "starts with " + *mark + ", which the library does not skip");
     }
     const Fields fields = scan(text);
     if (fields.converted == 3) {

@@ -22,14 +22,17 @@ const std::vector<const Command *> &commands() {
 }
 
 void print_overview() {
-    std::cout << "usage: tessorin-tool COMMAND [ARGUMENTS] [--help]\n\n"
+    std::cout << "usage: tessorin-tool COMMAND [ARGUMENTS] [--help]\n"
+                 "       tessorin-tool help [COMMAND]\n"
+                 "       tessorin-tool --version\n\n"
                  "Renders overlays through libtessorin and converts between PNG pictures,\n"
                  "overlay folders and overlay files.\n\ncommands:\n";
     for (const Command *command : commands()) {
         std::cout << "  " << command->synopsis << "\n";
     }
     std::cout << "\n'tessorin-tool COMMAND --help' (or 'tessorin-tool help COMMAND') describes\n"
-                 "one command.\n";
+                 "one command; --version prints the version of libtessorin, which the tool\n"
+                 "is built and versioned with.\n";
 }
 
 void print_help(const Command &command) {
@@ -73,7 +76,15 @@ bool is_help(const std::string &word) {
 
 int main(int argc, char **argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
-    if (words.empty() || (is_help(words[0]) && words.size() == 1)) {
+    if (!words.empty() && words[0] == "--version") {
+        if (words.size() != 1) {
+            return report("--version takes no arguments", 2);
+        }
+        std::cout << "tessorin-tool (libtessorin) " TESSORIN_TOOL_VERSION "\n";
+        return 0;
+    }
+    // "help", "help --help" and "help help" describe the tool itself.
+    if (words.empty() || (is_help(words[0]) && (words.size() == 1 || is_help(words[1])))) {
         print_overview();
         return words.empty() ? 2 : 0;
     }

@@ -2,6 +2,8 @@
 
 #include "tool_error.h"
 
+#include "common/little_endian.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,11 +50,11 @@ constexpr FixedByte kFixedBytes[] = {{4, 2}, {5, 16}, {10, 0xFF}, {11, 0xFF}, {1
 } // namespace
 
 uint16_t OverlayFile::width() const {
-    return static_cast<uint16_t>(header[6] | header[7] << 8);
+    return tsr::le16(header.data() + 6);
 }
 
 uint16_t OverlayFile::height() const {
-    return static_cast<uint16_t>(header[8] | header[9] << 8);
+    return tsr::le16(header.data() + 8);
 }
 
 uint64_t OverlayFile::expected_length() const {

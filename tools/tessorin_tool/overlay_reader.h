@@ -2,6 +2,8 @@
 #ifndef TESSORIN_TOOL_OVERLAY_READER_H
 #define TESSORIN_TOOL_OVERLAY_READER_H
 
+#include "overlay_file/overlay_header.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -9,7 +11,7 @@
 
 namespace tessorin_tool {
 
-constexpr std::size_t kOverlayHeaderBytes = 78;
+using tsr::kOverlayHeaderBytes;
 
 struct OverlayFile {
     std::string path;

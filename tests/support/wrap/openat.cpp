@@ -1,5 +1,7 @@
 // WRAP openat: a failing call creates nothing. With 64-bit file offsets the C library's
-// headers turn the library's openat into openat64, so both are hooked.
+// headers turn the library's openat into openat64, so both are hooked. A call that asks for
+// an unnamed file (O_TMPFILE) is Call::tmpfile, so that a test can take unnamed files away
+// (EOPNOTSUPP, as a file system without them answers) and leave the other calls alone.
 #include "support/call_failure.h"
 
 #include <cstdarg>
@@ -15,9 +17,10 @@ using RealOpenat = int (*)(int, const char *, int, ...);
 
 int hooked_openat(RealOpenat real, int folder, const char *name, int flags, va_list args) {
     // The mode argument exists only for calls that may create a file.
-    const bool takes_mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
-    const mode_t mode = takes_mode ? va_arg(args, mode_t) : 0;
-    if (tessorin_test::call_fails(tessorin_test::Call::openat)) {
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    const mode_t mode = (flags & O_CREAT) != 0 || unnamed ? va_arg(args, mode_t) : 0;
+    if (tessorin_test::call_fails(unnamed ? tessorin_test::Call::tmpfile
+                                          : tessorin_test::Call::openat)) {
         return -1;
     }
     return real(folder, name, flags, mode);

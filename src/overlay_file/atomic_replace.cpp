@@ -1,0 +1,207 @@
+#include "overlay_file/writer_parts.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace tsr {
+
+namespace {
+
+bool refusal(int error) noexcept {
+    return error == EACCES || error == EPERM;
+}
+
+// The folder part of a path, held as a handle that needs no permission on the folder
+// itself (O_PATH): a folder that may be written and searched but not read serves too.
+// Files are named relative to it, so that a temporary name needs to fit only as one path
+// component, wherever the target's full path fits.
+class Folder {
+  public:
+    // `path` is split at its last '/'; `name` receives the part after it.
+    Folder(const char *path, const char **name) noexcept {
+        const char *slash = std::strrchr(path, '/');
+        *name = slash == nullptr ? path : slash + 1;
+        char folder[PATH_MAX] = ".";
+        if (slash != nullptr) {
+            const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+            if (length >= sizeof folder) {
+                return;
+            }
+            std::memcpy(folder, path, length);
+            folder[length] = '\0';
+        }
+        fd_ = retry_interrupted([&] { return open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    }
+    ~Folder() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+
+    int fd() const noexcept { return fd_; }
+
+  private:
+    int fd_ = -1;
+};
+
+// The new file, from its creation until it stands under the name or is gone again.
+class NewFile {
+  public:
+    // Creates the file unnamed where the file system can, else under the first free
+    // temporary name, to get `*kept_mode` or, without it, the bits that it was created with.
+    NewFile(int folder, const char *name, const mode_t *kept_mode) noexcept
+        : folder_(folder), name_(name) {
+        create_unnamed();
+        if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+            create_named();
+        }
+        refused_ = fd_ < 0 && refusal(errno);
+        struct stat status {};
+        if (fd_ < 0 || fstat(fd_, &status) != 0) {
+            close_file();
+            return;
+        }
+        const mode_t created = status.st_mode & 07777;
+        mode_ = kept_mode != nullptr ? *kept_mode & 07777 : created;
+        // Until the rename the file shows no more than both modes allow, and it stays open
+        // to its owner's cleaner: owner read and write.
+        temp_mode_ = (created & mode_) | 0600;
+        if (temp_mode_ != created && fchmod(fd_, temp_mode_) != 0) {
+            close_file();
+        }
+    }
+    ~NewFile() { close_file(); }
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    // Whether the folder refused the new file or the rename over the old one.
+    bool refused() const noexcept { return refused_; }
+
+    bool fill(const OverlayContents &contents) noexcept {
+        return fd_ >= 0 && write_contents(fd_, contents) &&
+               retry_interrupted([&] { return fsync(fd_); }) == 0;
+    }
+
+    // Names the file (if it is unnamed), gives it its mode and renames it over the name.
+    bool replace_name() noexcept {
+        if ((temp_[0] == '\0' && !link_unnamed()) ||
+            (mode_ != temp_mode_ && fchmod(fd_, mode_) != 0)) {
+            return false;
+        }
+        if (renameat(folder_, temp_, folder_, name_) != 0) {
+            refused_ = refusal(errno);
+            return false;
+        }
+        temp_[0] = '\0';
+        return true;
+    }
+
+  private:
+    // An unnamed file (O_TMPFILE), where the file system has them (else EOPNOTSUPP, or
+    // EISDIR from a kernel without them) and /proc can name it later: linkat through its
+    // /proc/self/fd entry needs no privilege.
+    void create_unnamed() noexcept {
+        fd_ = retry_interrupted(
+            [&] { return openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+        if (fd_ < 0) {
+            return;
+        }
+        std::snprintf(proc_path_, sizeof proc_path_, "/proc/self/fd/%d", fd_);
+        if (access(proc_path_, F_OK) != 0) {
+            close(fd_);
+            fd_ = -1;
+            errno = EOPNOTSUPP;
+        }
+    }
+
+    // Takes the first free slot exclusively and locks the file as its writer's. A cleaner
+    // that found it between its creation and the lock took it for a dead writer's and has
+    // removed it or is about to: then the next slot is tried. Where the file system has no
+    // flock at all, cleaners cannot lock either and remove nothing: the file is used unlocked.
+    void create_named() noexcept {
+        for (unsigned slot = 0; slot < kTempSlots; ++slot) {
+            temp_name(name_, slot, temp_);
+            fd_ = retry_interrupted([&] {
+                return openat(folder_, temp_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            });
+            if (fd_ < 0 && errno == EEXIST) {
+                continue;
+            }
+            if (fd_ < 0 || ((flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) &&
+                            names_file(folder_, temp_, fd_))) {
+                break;
+            }
+            close(fd_);
+            fd_ = -1;
+            errno = EEXIST;
+        }
+        if (fd_ < 0) {
+            temp_[0] = '\0';
+        }
+    }
+
+    // Gives the unnamed file the first free temporary name, locked before it has one.
+    bool link_unnamed() noexcept {
+        flock(fd_, LOCK_EX | LOCK_NB);
+        for (unsigned slot = 0; slot < kTempSlots; ++slot) {
+            temp_name(name_, slot, temp_);
+            if (linkat(AT_FDCWD, proc_path_, folder_, temp_, AT_SYMLINK_FOLLOW) == 0) {
+                return true;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+        temp_[0] = '\0';
+        return false;
+    }
+
+    // Removes a temporary name that was not renamed away, then closes the file: only now
+    // may a cleaner lock it.
+    void close_file() noexcept {
+        if (fd_ < 0) {
+            return;
+        }
+        const int error = errno;
+        if (temp_[0] != '\0') {
+            unlinkat(folder_, temp_, 0);
+        }
+        close(fd_);
+        fd_ = -1;
+        errno = error;
+    }
+
+    int folder_;
+    const char *name_;
+    int fd_ = -1;
+    bool refused_ = false;
+    mode_t mode_ = 0;                // the bits the file gets under the name
+    mode_t temp_mode_ = 0;           // the bits it has until then
+    char temp_[kTempNameBytes] = {}; // empty while the file has no temporary name
+    char proc_path_[32] = {};        // the unnamed file's entry under /proc
+};
+
+} // namespace
+
+Replaced replace_atomically(const char *path, const mode_t *kept_mode,
+                            const OverlayContents &contents) noexcept {
+    const char *name = nullptr;
+    const Folder folder(path, &name);
+    if (folder.fd() < 0 || *name == '\0') {
+        return Replaced::no;
+    }
+    remove_dead_temps(folder.fd(), name);
+    NewFile file(folder.fd(), name, kept_mode);
+    if (file.fill(contents) && file.replace_name()) {
+        return Replaced::yes;
+    }
+    return file.refused() ? Replaced::refused : Replaced::no;
+}
+
+} // namespace tsr

@@ -1,0 +1,100 @@
+#include "overlay_file/writer_parts.h"
+
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+
+namespace tsr {
+
+namespace {
+
+// Changes the calling thread's signal mask through the kernel call that pthread_sigmask
+// makes, which acts on that thread alone. The C library's own function is not used: its
+// symbol lived in libpthread before glibc 2.32 and has a version of 2.32 since.
+int change_thread_mask(int how, const sigset_t *set, sigset_t *previous) noexcept {
+    return static_cast<int>(syscall(SYS_rt_sigprocmask, how, set, previous, _NSIG / 8));
+}
+
+// Keeps SIGPIPE blocked in the calling thread while it lives, so that a write to a FIFO
+// whose reader has left fails with EPIPE instead of ending the process. The SIGPIPE that
+// such a write raises is taken back before the thread's mask is restored, unless one was
+// pending before, which is then the caller's. Dispositions are never touched.
+class PipeSignalBlocked {
+  public:
+    PipeSignalBlocked() noexcept {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        blocked_ = change_thread_mask(SIG_BLOCK, &pipe_, &previous_) == 0;
+        sigset_t pending;
+        was_pending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~PipeSignalBlocked() {
+        if (!blocked_) {
+            return;
+        }
+        const int error = errno;
+        if (!was_pending_) {
+            const timespec no_wait{};
+            retry_interrupted([&] { return sigtimedwait(&pipe_, nullptr, &no_wait); });
+        }
+        change_thread_mask(SIG_SETMASK, &previous_, nullptr);
+        errno = error;
+    }
+    PipeSignalBlocked(const PipeSignalBlocked &) = delete;
+    PipeSignalBlocked &operator=(const PipeSignalBlocked &) = delete;
+
+  private:
+    sigset_t pipe_;
+    sigset_t previous_;
+    bool blocked_ = false;
+    bool was_pending_ = false;
+};
+
+// FIONBIO rather than fcntl, whose symbol in 64-bit file offset builds is from glibc 2.28.
+bool make_blocking(int fd) noexcept {
+    int non_blocking = 0;
+    return ioctl(fd, FIONBIO, &non_blocking) == 0;
+}
+
+// Reserves the blocks that `size` bytes need, without changing the file's length. Only a
+// full disk or quota counts as a failure: a file system that cannot reserve is written
+// all the same.
+bool reserve(int fd, off_t size) noexcept {
+    const int reserved =
+        retry_interrupted([&] { return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size); });
+    return reserved == 0 || (errno != ENOSPC && errno != EDQUOT);
+}
+
+bool finish_regular(int fd, off_t size) noexcept {
+    return retry_interrupted([&] { return ftruncate(fd, size); }) == 0 &&
+           retry_interrupted([&] { return fsync(fd); }) == 0;
+}
+
+} // namespace
+
+InPlace write_in_place(const char *path, const OverlayContents &contents) noexcept {
+    const PipeSignalBlocked blocked;
+    // Non-blocking only for the open, so that a FIFO without a reader fails at once (ENXIO);
+    // the writes block as they would through any open file.
+    const int fd = retry_interrupted(
+        [&] { return open(path, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC); });
+    if (fd < 0) {
+        return InPlace::failed;
+    }
+    struct stat status {};
+    const bool regular = fstat(fd, &status) != 0 || S_ISREG(status.st_mode);
+    const off_t size =
+        static_cast<off_t>(contents.header_bytes) + static_cast<off_t>(contents.payload_bytes);
+    InPlace result = InPlace::failed;
+    if (make_blocking(fd) && (!regular || reserve(fd, size))) {
+        const bool written = write_contents(fd, contents) && (!regular || finish_regular(fd, size));
+        result = written ? InPlace::written : regular ? InPlace::partial : InPlace::failed;
+    }
+    close(fd);
+    return result;
+}
+
+} // namespace tsr

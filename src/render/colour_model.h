@@ -1,0 +1,149 @@
+// The one colour model of the scaler: how a sample becomes luma and chroma, and how the
+// chroma of a pair of samples becomes the byte they share. Every path of the row renderer
+// (reductions, enlargements, the row's tail, rows past the picture) goes through these.
+//
+// Integer fixed point with weights scaled by 1024 (full-range BT.601, the blue weight of
+// Cr 82 so that every grey keeps Cr 0) and arithmetic right shifts, which C++20 defines as
+// rounding toward minus infinity. Luma 255 is reserved for transparency.
+#ifndef TESSORIN_RENDER_COLOUR_MODEL_H
+#define TESSORIN_RENDER_COLOUR_MODEL_H
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace tsr {
+
+constexpr int32_t kTransparentLuma = 255;
+
+// The weights, as Cb = (512 B - 173 R - 339 G) / 1024, Cr = (512 R - 429 G - 82 B) / 1024
+// and Y = (306 R + 601 G + 117 B) / 1024, each rounded down.
+namespace weight {
+constexpr int32_t kCbB = 512, kCbR = 173, kCbG = 339;
+constexpr int32_t kCrR = 512, kCrG = 429, kCrB = 82;
+constexpr int32_t kYR = 306, kYG = 601, kYB = 117;
+} // namespace weight
+
+// The sums are taken over the differences from green, which is exact because the Cb weights
+// add up to 0, the Cr weights to 1 and the luma weights to 1024.
+static_assert(weight::kCbB - weight::kCbR - weight::kCbG == 0);
+static_assert(weight::kCrR - weight::kCrG - weight::kCrB == 1);
+static_assert(weight::kYR + weight::kYG + weight::kYB == 1024);
+
+static_assert(std::endian::native == std::endian::little,
+              "a pixel read as a word holds blue in its low byte");
+
+// A pixel's colour as one word, for comparisons: its blue, green and red bytes in bits 8 to
+// 31. The word read holds a fourth byte, which belongs to the next pixel (or to a spare
+// byte after the row) and is shifted out.
+inline uint32_t colour_word(const uint8_t *bgr) noexcept {
+    uint32_t word;
+    std::memcpy(&word, bgr, 4);
+    return word << 8;
+}
+
+// A colour key. Each component is compared as a whole 32-bit value with its byte, so a
+// component above 255 matches nothing and such a key makes nothing transparent: its word
+// is then 1, which no colour word is.
+struct ColourKey {
+    uint32_t r, g, b;
+
+    uint32_t word() const noexcept {
+        return r <= 255 && g <= 255 && b <= 255 ? r << 24 | g << 16 | b << 8 : 1;
+    }
+};
+
+// A sample's luma and its chroma sums before their division by 1024.
+struct Yuv {
+    int32_t y, cb_sum, cr_sum;
+};
+
+// An inside sample from its blue, green and red bytes. The chroma is the colour's also when
+// the sample is keyed: it still gives its pair the key colour's chroma. Only pure white
+// computes luma 255; it becomes 254 so that it does not read as transparent.
+inline Yuv convert(const uint8_t *bgr, bool keyed) noexcept {
+    using namespace weight;
+    const int32_t b = bgr[0];
+    const int32_t g = bgr[1];
+    const int32_t r = bgr[2];
+    const int32_t y = ((kYR * (r - g) + kYB * (b - g)) >> 10) + g;
+    const int32_t visible = y < kTransparentLuma ? y : kTransparentLuma - 1;
+    return {keyed ? kTransparentLuma : visible, kCbB * (b - g) - kCbR * (r - g),
+            kCrR * (r - g) - kCrB * (b - g) + g};
+}
+
+// A sample outside the picture: transparent, with the chroma its position last had.
+inline Yuv outside(Yuv kept) noexcept {
+    return {kTransparentLuma, kept.cb_sum, kept.cr_sum};
+}
+
+// The chroma byte of a pair: the mean of the two samples' chroma (each sum divided by 1024
+// rounding down), rounded down, offset by 128. With s1 = 1024 f1 + e1, 0 <= e1 < 1024,
+// ((s0 rounded down to a multiple of 1024) + s1) / 2048 rounded down is
+// (f0 + f1 + e1 / 1024) / 2 rounded down, and e1 / 1024 < 1 never reaches the next half:
+// one shift in place of three.
+constexpr uint8_t pair_chroma(int32_t s0, int32_t s1) noexcept {
+    return static_cast<uint8_t>((((s0 & -1024) + s1) >> 11) + 128);
+}
+
+// The word of a pair (Cb Y0 Cr Y1, Cb in the low byte) from the words of two pairs of one
+// colour each, which hold their chroma bytes f + 128: the same chroma bytes as
+// pair_chroma's, since (f0 + 128 + f1 + 128) / 2 = (f0 + f1) / 2 + 128 exactly. A per-byte
+// floor average (x & y) + ((x ^ y) >> 1) never carries between bytes.
+constexpr uint32_t pair_word(uint32_t a, uint32_t b) noexcept {
+    const uint32_t mean = (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu);
+    return (mean & 0x00FF00FFu) | (a & 0x0000FF00u) | (b & 0xFF000000u);
+}
+
+namespace check {
+constexpr int32_t floor_half(int32_t v) {
+    return v >= 0 ? v / 2 : -((1 - v) / 2);
+}
+// Every pair of chroma values f0, f1 (f0 from `from` to `from + 31`: a compiler evaluates a
+// constant expression in a bounded number of steps), their sums with the smallest and the
+// largest remainder, and their words with both chroma bytes, other luma bytes.
+constexpr bool both_forms_give_the_rounded_mean(int32_t from) {
+    for (int32_t f0 = from; f0 < from + 32; ++f0) {
+        for (int32_t f1 = -128; f1 < 128; ++f1) {
+            const auto expected = static_cast<uint32_t>(floor_half(f0 + f1) + 128);
+            for (int32_t e = 0; e < 1024; e += 1023) {
+                if (pair_chroma(1024 * f0 + e, 1024 * f1 + (1023 - e)) != expected) {
+                    return false;
+                }
+            }
+            const auto a = static_cast<uint32_t>(f0 + 128) * 0x00010001u + 0x1100EE00u;
+            const auto b = static_cast<uint32_t>(f1 + 128) * 0x00010001u + 0xEE001100u;
+            if (pair_word(a, b) != (expected * 0x00010001u | 0xEE00EE00u)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(both_forms_give_the_rounded_mean(-128) && both_forms_give_the_rounded_mean(-96));
+static_assert(both_forms_give_the_rounded_mean(-64) && both_forms_give_the_rounded_mean(-32));
+static_assert(both_forms_give_the_rounded_mean(0) && both_forms_give_the_rounded_mean(32));
+static_assert(both_forms_give_the_rounded_mean(64) && both_forms_give_the_rounded_mean(96));
+} // namespace check
+
+// The four bytes of a pair, Cb Y0 Cr Y1, stored one by one: cheaper than assembling a word.
+inline void store_pair(uint8_t *out, Yuv a, Yuv b) noexcept {
+    out[0] = pair_chroma(a.cb_sum, b.cb_sum);
+    out[1] = static_cast<uint8_t>(a.y);
+    out[2] = pair_chroma(a.cr_sum, b.cr_sum);
+    out[3] = static_cast<uint8_t>(b.y);
+}
+
+// The four bytes of a pair of two samples of one colour, as store_pair writes them, in one
+// word that can be stored again at once.
+inline uint32_t solid_word(Yuv p) noexcept {
+    uint8_t bytes[4];
+    store_pair(bytes, p, p);
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return word;
+}
+
+} // namespace tsr
+
+#endif
