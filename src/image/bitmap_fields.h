@@ -3,8 +3,6 @@
 #ifndef TESSORIN_IMAGE_BITMAP_FIELDS_H
 #define TESSORIN_IMAGE_BITMAP_FIELDS_H
 
-#include "tessorin.h"
-
 #include "common/checked_size.h"
 #include "common/little_endian.h"
 
@@ -19,13 +17,6 @@ inline uint32_t header_width(const uint8_t *header) noexcept {
 }
 inline uint32_t header_height(const uint8_t *header) noexcept {
     return le32(header + 22);
-}
-
-inline uint32_t bitmap_width(const bitmap *b) noexcept {
-    return header_width(b->header);
-}
-inline uint32_t bitmap_height(const bitmap *b) noexcept {
-    return header_height(b->header);
 }
 
 // The pixel block holds width * height * 3 bytes; false when that is more than `limit` or

@@ -1,6 +1,6 @@
 #include "tessorin.h"
 
-#include "image/regular_file.h"
+#include "common/file_io.h"
 #include "mardel.h"
 #include "overlay_file/overlay_store.h"
 
@@ -37,10 +37,10 @@ void log_error(const char *message) noexcept {
 // Opens the colour-key file when it is a regular file; anything else counts as missing.
 std::FILE *open_colour_key(const char *name) noexcept {
     uint64_t size = 0;
-    const int fd = tsr::open_regular_file(name, &size);
-    std::FILE *file = fd < 0 ? nullptr : fdopen(fd, "r");
-    if (fd >= 0 && file == nullptr) {
-        close(fd);
+    tsr::Descriptor fd = tsr::open_regular_file(name, &size);
+    std::FILE *file = fd.get() < 0 ? nullptr : fdopen(fd.get(), "r");
+    if (file != nullptr) {
+        fd.release();
     }
     return file;
 }
