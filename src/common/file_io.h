@@ -49,7 +49,7 @@ class Descriptor {
     }
     ~Descriptor() { reset(); }
 
-    int get() const noexcept { return fd_; }
+    operator int() const noexcept { return fd_; }
     int release() noexcept { return std::exchange(fd_, -1); }
     void reset(int fd = -1) noexcept {
         if (fd_ >= 0) {

@@ -31,10 +31,10 @@ BitmapRefusal BitmapFile::open_within(const char *path, uint8_t *header,
                                       std::size_t block_limit) noexcept {
     using enum BitmapRefusal;
     fd_ = open_regular_file(path, &file_bytes_);
-    if (fd_.get() < 0) {
+    if (fd_ < 0) {
         return not_opened;
     }
-    const std::size_t got = transfer_all(::read, fd_.get(), header, kBitmapHeaderBytes);
+    const std::size_t got = transfer_all(::read, fd_, header, kBitmapHeaderBytes);
     if (const BitmapRefusal refusal = header_refusal(header, got); refusal != none) {
         return refusal;
     }

@@ -65,7 +65,7 @@ class BitmapFile {
 
     // Reads the next `size` bytes of the block; false when the file ends or fails first.
     bool read(void *into, std::size_t size) noexcept {
-        return transfer_all(::read, fd_.get(), static_cast<uint8_t *>(into), size) == size;
+        return transfer_all(::read, fd_, static_cast<uint8_t *>(into), size) == size;
     }
 
   private:

@@ -1,6 +1,7 @@
 #include "overlay_file/overlay_store.h"
 
 #include "common/checked_size.h"
+#include "common/little_endian.h"
 #include "overlay_file/overlay_header.h"
 #include "overlay_file/writer_parts.h"
 
@@ -46,7 +47,7 @@ OverlayStoreOutcome write_regular(const char *file, const char *name, const mode
 // missing is refused, since creating the target could put a file anywhere the link points,
 // outside the folder too. Anything but a regular file or nothing (a device, a FIFO) cannot
 // be replaced without replacing the node itself, so it is written in place.
-OverlayStoreOutcome write_contents(const char *path, const OverlayContents &contents) noexcept {
+OverlayStoreOutcome write_path(const char *path, const OverlayContents &contents) noexcept {
     struct stat status {};
     if (lstat(path, &status) != 0) {
         return errno == ENOENT ? write_regular(path, path, nullptr, contents) : kFailed;
@@ -66,15 +67,19 @@ OverlayStoreOutcome write_contents(const char *path, const OverlayContents &cont
 
 } // namespace
 
+// A width in pixels or a height beyond the header's 16-bit fields is refused: a header with
+// only their low bits would describe a different picture.
 OverlayStoreOutcome overlay_store(const matrix &m, const char *path) noexcept {
+    const uint32_t width = m.width / 2;
     std::size_t payload_bytes = 0;
-    if (!overlay_header_describes(m) || !checked_multiply(m.width, m.height, &payload_bytes) ||
-        payload_bytes == 0) {
+    if (width > 0xFFFF || m.height > 0xFFFF ||
+        !checked_multiply(m.width, m.height, &payload_bytes) || payload_bytes == 0) {
         return kFailed;
     }
-    uint8_t header[kOverlayHeaderBytes];
-    overlay_build_header(m, header);
-    return write_contents(path, {header, sizeof header, m.row_table[0], payload_bytes});
+    uint8_t header[kOverlayHeaderBytes] = {'o', 'g', '2', '0', 2, 16, 0, 0, 0, 0, 0xFF, 0xFF, 1};
+    store_le16(header + 6, width);
+    store_le16(header + 8, m.height);
+    return write_path(path, {header, sizeof header, m.row_table[0], payload_bytes});
 }
 
 } // namespace tsr

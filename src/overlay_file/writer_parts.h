@@ -1,14 +1,14 @@
 // The writer's parts below overlay_save: the atomic replace, the in-place write and the
-// leftover cleaner that the replace runs first, with the plain write loop they share.
+// leftover cleaner that the replace runs first.
 #ifndef TESSORIN_OVERLAY_FILE_WRITER_PARTS_H
 #define TESSORIN_OVERLAY_FILE_WRITER_PARTS_H
 
-#include <cerrno>
+#include "common/file_io.h"
+
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
-#include <unistd.h>
 
 namespace tsr {
 
@@ -20,30 +20,9 @@ struct OverlayContents {
     std::size_t payload_bytes;
 };
 
-// Makes `call` again while a signal handler installed without SA_RESTART interrupts it.
-template <class Call> auto retry_interrupted(Call call) noexcept {
-    auto result = call();
-    while (result == -1 && errno == EINTR) {
-        result = call();
-    }
-    return result;
-}
-
-// Writes all `size` bytes at `data` to `fd`, however many calls that takes.
-inline bool write_all(int fd, const uint8_t *data, std::size_t size) noexcept {
-    while (size > 0) {
-        const ssize_t n = retry_interrupted([&] { return write(fd, data, size); });
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 inline bool write_contents(int fd, const OverlayContents &c) noexcept {
-    return write_all(fd, c.header, c.header_bytes) && write_all(fd, c.payload, c.payload_bytes);
+    return transfer_all(::write, fd, c.header, c.header_bytes) == c.header_bytes &&
+           transfer_all(::write, fd, c.payload, c.payload_bytes) == c.payload_bytes;
 }
 
 enum class Replaced {

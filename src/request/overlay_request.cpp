@@ -38,7 +38,7 @@ void log_error(const char *message) noexcept {
 std::FILE *open_colour_key(const char *name) noexcept {
     uint64_t size = 0;
     tsr::Descriptor fd = tsr::open_regular_file(name, &size);
-    std::FILE *file = fd.get() < 0 ? nullptr : fdopen(fd.get(), "r");
+    std::FILE *file = fd < 0 ? nullptr : fdopen(fd, "r");
     if (file != nullptr) {
         fd.release();
     }
