@@ -37,4 +37,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Debian's multiarch libc6:mipsel finds that other build first, through the host's loader
 # cache and /lib/mipsel-linux-gnu, and the mixed pair crashes threaded programs. Other
 # libraries, such as multiarch mipsel packages, are still found after it.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-mipsel -L ${TESSORIN_TARGET_ROOT} -E LD_LIBRARY_PATH=/lib)
+#
+# TESSORIN_QEMU_CPU names the emulated core (qemu-mipsel -cpu help lists them; empty: the
+# emulator's default). Debian's C library and loader need release 2 and an FPU, as 74Kf has.
+set(TESSORIN_QEMU_CPU "" CACHE STRING "qemu-mipsel's CPU model for the tests (empty: its default)")
+set(_tessorin_qemu_cpu "")
+if(TESSORIN_QEMU_CPU)
+  set(_tessorin_qemu_cpu -cpu ${TESSORIN_QEMU_CPU})
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-mipsel ${_tessorin_qemu_cpu} -L ${TESSORIN_TARGET_ROOT}
+                                  -E LD_LIBRARY_PATH=/lib)

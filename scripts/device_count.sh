@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # The device's figure: guest instructions per call and per output pixel of overlay_scale,
 # beside libyuv's and libswscale's pipelines and a memcpy of the bitmap's pixel block, for
-# the benchmark's jobs on its photo-like and overlay-like pictures. It cross-builds the driver bench/device with the Release
-# library into build/device-count, builds the counter of ../shared/tools/mips-insn-count
-# there, counts each piece of work under qemu-mipsel by difference of two runs (REPS=1 and
-# REPS=4: calls 2 to 4; with --quick REPS=1 and 2: call 2 alone) and prints a table of
-# ratios. Run as root, it first installs the packages it needs when they are missing,
-# Debian's mipsel builds of the peers included.
+# the benchmark's jobs on its photo-like and overlay-like pictures. It cross-builds the
+# driver bench/device with the Release library into build/device-count, builds the counter
+# of ../shared/tools/mips-insn-count there, counts each piece of work under qemu-mipsel by
+# difference of two runs (REPS=1 and REPS=4: calls 2 to 4; with --quick REPS=1 and 2: call
+# 2 alone) and prints a table of ratios. Run as root, it first installs the packages it
+# needs when they are missing, Debian's mipsel builds of the peers included.
 #
-#   bash scripts/device_count.sh [--quick]
+#   bash scripts/device_count.sh [--quick] [--build NAME]
+#
+# --build NAME counts another device build of scripts/device_matrix.sh, one with a static
+# musl userland (r1-soft-musl, r2-soft-musl, r2-hard-musl), on that row's emulated core, into
+# build/device-count-NAME: the library and memcpy alone, as those builds have no peers.
 #
 # MIPS_INSN_COUNT_DIR names the counter's folder when it is not ../shared/tools/mips-insn-count.
 set -euo pipefail
@@ -19,8 +23,38 @@ build=build/device-count
 counter=${MIPS_INSN_COUNT_DIR:-../shared/tools/mips-insn-count}
 n1=1
 n2=4
-if [[ ${1:-} == --quick ]]; then
-    n2=2
+device_build=
+while (($#)); do
+    case $1 in
+        --quick) n2=2 ;;
+        --build)
+            device_build=${2:?device_count.sh: --build needs a name}
+            shift
+            ;;
+        *)
+            echo "usage: device_count.sh [--quick] [--build NAME]" >&2
+            exit 2
+            ;;
+    esac
+    shift
+done
+# Debian's toolchain and the peers, or another build with its own core and no peers.
+configure=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mipsel-linux-gnu.cmake")
+peers=(libyuv libswscale memcpy)
+targets=()
+qemu_args=(-E LD_LIBRARY_PATH=/lib)
+if [[ -n $device_build ]]; then
+    build=build/device-count-$device_build
+    mapfile -t configure < <(bash scripts/device_matrix.sh flags "$device_build")
+    cpu=$(printf '%s\n' "${configure[@]}" | sed -n 's/^-DTESSORIN_QEMU_CPU=//p')
+    if ! printf '%s\n' "${configure[@]}" | grep -qx -- -DTESSORIN_MIPS_LIBC=musl; then
+        echo "device_count.sh: $device_build is not a static musl build" >&2
+        exit 2
+    fi
+    peers=(memcpy)
+    qemu_args=(-cpu "$cpu")
+    # Not the shared library, which Zig cannot link against musl (docs/device-builds.md).
+    targets=(--target device_pictures)
 fi
 
 # Without the counter there is nothing to count; with DEVICE_COUNT_BUILD_ONLY=1 (the test
@@ -36,17 +70,18 @@ if [[ ! -x $counter/count.sh ]]; then
     build_only=1
 fi
 install_missing device_count.sh cmake make gcc g++-mipsel-linux-gnu qemu-user python3
-if [[ $(id -u) -eq 0 ]] && ! dpkg --print-foreign-architectures | grep -qx mipsel; then
-    dpkg --add-architecture mipsel
+if [[ -z $device_build ]]; then
+    if [[ $(id -u) -eq 0 ]] && ! dpkg --print-foreign-architectures | grep -qx mipsel; then
+        dpkg --add-architecture mipsel
+    fi
+    # The target's C library on its own first: apt settles it only when it is asked for by name.
+    install_missing device_count.sh libc6:mipsel
+    install_missing device_count.sh libyuv-dev:mipsel libswscale-dev:mipsel
 fi
-# The target's C library on its own first: apt settles it only when it is asked for by name.
-install_missing device_count.sh libc6:mipsel
-install_missing device_count.sh libyuv-dev:mipsel libswscale-dev:mipsel
 
 build_steps() {
-    cmake -S bench/device -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mipsel-linux-gnu.cmake" \
-        -DCMAKE_BUILD_TYPE=Release &&
-        cmake --build "$build" -j "$(nproc)" &&
+    cmake -S bench/device -B "$build" "${configure[@]}" -DCMAKE_BUILD_TYPE=Release &&
+        cmake --build "$build" -j "$(nproc)" "${targets[@]}" &&
         { [[ -n $build_only ]] || INSNCOUNT_DIR="$PWD/$build/insncount" bash "$counter/build.sh"; }
 }
 build_logged device_count.sh "$build" build_steps
@@ -60,9 +95,10 @@ counts=$build/counts.txt
 # photo-like one alone.
 while read -r job _; do
     works=(overlay_scale)
-    [[ $job != *:photo ]] || works+=(libyuv libswscale memcpy)
+    [[ $job != *:photo ]] || works+=("${peers[@]}")
     for work in "${works[@]}"; do
         line=$(env -i PATH=/usr/bin:/bin INSNCOUNT_DIR="$PWD/$build/insncount" \
+               QEMU_ARGS="${qemu_args[*]}" \
                bash "$counter/count.sh" "$n1" "$n2" -- \
                "$build/tessorin_device_count" "$job" "$work" "$build/pictures")
         echo "$job $work $line"

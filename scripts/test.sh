@@ -6,6 +6,8 @@
 #   host     build/test-host   the whole suite, plain build at the default build type
 #   asan     build/test-asan   the suite under AddressSanitizer with UndefinedBehaviorSanitizer
 #   tsan     build/test-tsan   the suite under ThreadSanitizer
+#   device   build/device/*    the device builds of scripts/device_matrix.sh, one step per
+#                              build, each named for the emulated core it runs on
 #   then the commands of README.md and of the guides in docs/ (sorted by name), as written,
 #   in a copy of the tree (build/readme): the demo against its transcript, the tool's fringe
 #   measurement, the build by hand (host, Release) with its suite, the device build (32-bit
@@ -33,8 +35,14 @@ export TESSORIN_WERROR=ON
 block_list=$(bash scripts/readme_blocks.sh list)
 mapfile -t readme_blocks <<<"$block_list"
 
+# The device builds, as "NAME<TAB>LABEL" lines; a step's name is "device LABEL".
+mapfile -t device_rows < <(bash scripts/device_matrix.sh list)
+
 # The steps, in order, for the summary: the suites, then the documents' blocks that run.
 steps=(format host asan tsan)
+for row in "${device_rows[@]}"; do
+    steps+=("device ${row#*$'\t'}")
+done
 for block in "${readme_blocks[@]}"; do
     case ${block##*$'\t'} in
         "run "* | "output-of "*) steps+=("${block##*$'\t'}") ;;
@@ -204,6 +212,10 @@ run_step tsan suite tsan "ThreadSanitizer" \
     -DTESSORIN_SANITIZER=thread \
     --env TSAN_OPTIONS=halt_on_error=1
 wrapper=()
+
+for row in "${device_rows[@]}"; do
+    run_step "device ${row#*$'\t'}" bash scripts/device_matrix.sh run "${row%%$'\t'*}"
+done
 
 readme_commands
 

@@ -32,10 +32,16 @@ def main():
     for job, n in pixels.items():
         scale = counts[(job, "overlay_scale")] / n
         row = [job, f"{counts[(job, 'overlay_scale')] / 1e6:.1f} M", f"{scale:.1f}"]
+        # A build without the peers (scripts/device_count.sh --build) counts only memcpy
+        # beside the library, and "before" was counted on Debian's build alone.
         for work in ("memcpy", "libyuv", "libswscale"):
-            peer = counts[(job.split(":")[0] + ":photo", work)] / n
-            row += [f"{peer:.1f}", f"{scale / peer:.2f}"]
-        before = BEFORE_PER_PIXEL.get(job)
+            photo = (job.split(":")[0] + ":photo", work)
+            if photo in counts:
+                peer = counts[photo] / n
+                row += [f"{peer:.1f}", f"{scale / peer:.2f}"]
+            else:
+                row += ["-", "-"]
+        before = BEFORE_PER_PIXEL.get(job) if (job, "libyuv") in counts else None
         row += [str(before), f"{scale / before:.2f}"] if before else ["-", "-"]
         print("| " + " | ".join(row) + " |")
 

@@ -7,13 +7,16 @@
 //                                                ("1920x1080-720x576:overlay")
 //
 // WORK: overlay_scale (file to packed picture), libyuv or libswscale (each reading the file,
-// then converting into a block of its own), memcpy (of the bitmap's pixel block, read once).
+// then converting into a block of its own; only where the build has the peers), memcpy (of
+// the bitmap's pixel block, read once).
 #include "file_io.h"
 #include "jobs.h"
 #include "peer_file.h"
-#include "peers.h"
 #include "picture.h"
 #include "tessorin.h"
+#ifdef TESSORIN_DEVICE_COUNT_PEERS
+#include "peers.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,12 +63,14 @@ bool scale_once(const Job &job, const std::string &bitmap) {
     return ok;
 }
 
+#ifdef TESSORIN_DEVICE_COUNT_PEERS
 // Reads the file and converts its pixel block into a block of the output's size.
 template <class Convert>
 bool peer_once(const Job &job, const std::string &bitmap, const Convert &convert) {
     Bytes out;
     return run_peer(bitmap, size_t{2} * job.output_pixels(), 0, convert, out) == PeerRun::ok;
 }
+#endif
 
 int repeat(const Job &job, const std::string &work, const std::string &bitmap, long reps) {
     if (work == "overlay_scale") {
@@ -74,6 +79,7 @@ int repeat(const Job &job, const std::string &work, const std::string &bitmap, l
                 return 1;
             }
         }
+#ifdef TESSORIN_DEVICE_COUNT_PEERS
     } else if (work == "libyuv") {
         const auto convert = [&job](const uint8_t *pixels, uint8_t *uyvy) {
             return libyuv_uyvy(pixels, job.source, uyvy, job.target);
@@ -94,6 +100,7 @@ int repeat(const Job &job, const std::string &work, const std::string &bitmap, l
             }
         }
         return context.ready() ? 0 : 1;
+#endif
     } else if (work == "memcpy") {
         // Between two blocks of malloc's alignment: the file's block starts at byte 54, where
         // a copy would cost more for the misalignment alone.

@@ -1,5 +1,6 @@
 #include "overlay_file/writer_parts.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>

@@ -1,6 +1,5 @@
 #include "overlay_file/writer_parts.h"
 
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,11 +7,6 @@
 namespace tsr {
 
 namespace {
-
-constexpr char kTempSuffix[] = ".tmp";
-// The leading '.', the '.' before the slot, the slot's digit and the suffix.
-constexpr std::size_t kFixedChars = 3 + sizeof kTempSuffix - 1;
-static_assert(kTempSlots <= 10, "a slot is one digit");
 
 // Opens a possible leftover without following a link or waiting for a FIFO: for reading,
 // or for writing where its mode allows only that.
@@ -26,18 +20,6 @@ int open_leftover(int folder, const char *entry) noexcept {
 }
 
 } // namespace
-
-void temp_name(const char *name, unsigned slot, char (&temp)[kTempNameBytes]) noexcept {
-    const std::size_t length = std::strlen(name);
-    const std::size_t stem = length > NAME_MAX - kFixedChars ? NAME_MAX - kFixedChars : length;
-    char *p = temp;
-    *p++ = '.';
-    std::memcpy(p, name, stem);
-    p += stem;
-    *p++ = '.';
-    *p++ = static_cast<char>('0' + slot);
-    std::memcpy(p, kTempSuffix, sizeof kTempSuffix);
-}
 
 bool names_file(int folder, const char *entry, int fd) noexcept {
     struct stat opened {};

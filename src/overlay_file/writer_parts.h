@@ -4,8 +4,8 @@
 #define TESSORIN_OVERLAY_FILE_WRITER_PARTS_H
 
 #include "common/file_io.h"
+#include "overlay_file/temp_name.h"
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
@@ -54,13 +54,6 @@ enum class InPlace {
 // SIGPIPE. A regular file gets the space first where the file system can reserve it, so
 // that a full disk leaves it unchanged; it is then overwritten, cut to length and synced.
 InPlace write_in_place(const char *path, const OverlayContents &contents) noexcept;
-
-// Temporary names for `name`: ".<name>.<slot>.tmp", slot 0 to kTempSlots - 1, with <name>
-// cut so that the whole fits NAME_MAX. A fixed set, so that the cleaner finds them by
-// name in a folder that it may search but not list.
-constexpr unsigned kTempSlots = 8;
-constexpr std::size_t kTempNameBytes = NAME_MAX + 1;
-void temp_name(const char *name, unsigned slot, char (&temp)[kTempNameBytes]) noexcept;
 
 // Whether `entry` in `folder` still names the file open as `fd`, without following a link.
 bool names_file(int folder, const char *entry, int fd) noexcept;

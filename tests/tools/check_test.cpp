@@ -381,9 +381,12 @@ TEST(ToolCheck, FindsTheOverlayFilesThatRequestsWouldServeAlthoughTheyAreWrong) 
          "error    @/12x8_12x8: older than @/bmp: built from an earlier version"},
         {"older, but the same", newer("bmp", [](const std::string &) {}),
          "note     @/12x8_12x8: 12 x 8 pixels, older than @/bmp but as the library builds it now"},
-        {"leftover",
+        {"leftover", [](const std::string &f) { write_text(f + "/.12x8_12x8.7.tmp", "og20"); },
+         "warning  @/.12x8_12x8.7.tmp: left by a save that did not finish; nothing reads it"},
+        {"leftover of an earlier version",
          [](const std::string &f) { write_text(f + "/.12x8_12x8.a1b2c3d4.tmp", "og20"); },
-         "warning  @/.12x8_12x8.a1b2c3d4.tmp: left by a save that did not finish"},
+         "warning  @/.12x8_12x8.a1b2c3d4.tmp: left by a save of an earlier version of the "
+         "library that did not finish; nothing reads it, and the library no longer removes it"},
     };
     for (const OverlayCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -401,11 +404,17 @@ TEST(ToolCheck, FixRemovesExactlyTheBrokenOverlayFilesAndTheLeftovers) {
     edit("4x4_12x8", [](auto &b) { b.clear(); })(folder);
     fs::create_directory(folder + "/16x16_12x8");
     const std::vector<std::string> kept = {
-        ".12x8_12x8.abc.tmp", // too few random letters for a save's temporary file
-        ".bmp.a1b2c3d4.tmp",  // not an overlay's temporary file
-        "012x8_12x8",         // not a name the library gives
-        "12x8_12x8",          // older than bmp, but what the library builds
-        "12x8_12x8.bak",      // not an overlay name
+        "..0.tmp",             // the temporary name of no name
+        ".12x8_12x8.00.tmp",   // two digits for a slot
+        ".12x8_12x8.8.tmp",    // beyond the slots a save takes
+        ".12x8_12x8.a1b2c3d4", // no suffix
+        ".12x8_12x8.abc.tmp",  // too few random letters for an earlier version's temporary
+        ".bmp.0.tmp",          // not an overlay's temporary file
+        ".bmp.a1b2c3d4.tmp",
+        "012x8_12x8",      // not a name the library gives
+        "12x8_12x8",       // older than bmp, but what the library builds
+        "12x8_12x8.0.tmp", // no leading dot
+        "12x8_12x8.bak",   // not an overlay name
         "bmp",
         "pal"};
     for (const std::string &name : kept) {
@@ -413,7 +422,9 @@ TEST(ToolCheck, FixRemovesExactlyTheBrokenOverlayFilesAndTheLeftovers) {
             write_text(folder + "/" + name, "og20");
         }
     }
-    write_text(folder + "/.6x4_12x8.0z9y8x7w.tmp", "og20");
+    for (const char *leftover : {".6x4_12x8.0.tmp", ".6x4_12x8.7.tmp", ".6x4_12x8.0z9y8x7w.tmp"}) {
+        write_text(folder + "/" + leftover, "og20");
+    }
 
     const auto fixed = run_tool({"check", folder, "--fix"});
     EXPECT_EQ(fixed.status, 0) << fixed;

@@ -59,6 +59,14 @@ std::vector<std::string> sorted_names(const std::string &directory) {
     return names;
 }
 
+std::string leftover_reason(Leftover leftover) {
+    if (leftover == Leftover::earlier_save) {
+        return "left by a save of an earlier version of the library that did not finish; "
+               "nothing reads it, and the library no longer removes it";
+    }
+    return "left by a save that did not finish; nothing reads it";
+}
+
 // The folder's overlay files and leftovers, in the order of their names.
 void check_entries(const std::string &directory, const OverlaySources &sources,
                    std::vector<Finding> &findings) {
@@ -68,9 +76,8 @@ void check_entries(const std::string &directory, const OverlaySources &sources,
             if (auto finding = check_overlay_file(path, *overlay, sources)) {
                 findings.push_back(std::move(*finding));
             }
-        } else if (is_leftover_temporary(name)) {
-            findings.push_back({Severity::warning, path,
-                                "left by a save that did not finish; nothing reads it", true});
+        } else if (const Leftover leftover = leftover_kind(name); leftover != Leftover::none) {
+            findings.push_back({Severity::warning, path, leftover_reason(leftover), true});
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "overlay_folder.h"
 
+#include "overlay_file/temp_name.h"
+
 #include <charconv>
 
 namespace tessorin_tool {
@@ -42,6 +44,23 @@ bool is_random_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
+// Temporary names of earlier versions of the library.
+bool is_earlier_temporary(std::string_view name) {
+    constexpr std::string_view kSuffix = ".tmp";
+    constexpr std::size_t kRandomChars = 8;
+    constexpr std::size_t kTail = 1 + kRandomChars + kSuffix.size(); // ".<random>.tmp"
+    if (name.size() <= 1 + kTail || name[0] != '.' || !name.ends_with(kSuffix)) {
+        return false;
+    }
+    const std::string_view tail = name.substr(name.size() - kTail);
+    for (std::size_t i = 1; i <= kRandomChars; ++i) {
+        if (!is_random_char(tail[i])) {
+            return false;
+        }
+    }
+    return tail[0] == '.' && parse_overlay_name(name.substr(1, name.size() - 1 - kTail));
+}
+
 } // namespace
 
 std::optional<OverlayName> parse_overlay_name(std::string_view name) {
@@ -56,20 +75,13 @@ std::optional<OverlayName> parse_overlay_name(std::string_view name) {
     return OverlayName{*target, *max};
 }
 
-bool is_leftover_temporary(std::string_view name) {
-    constexpr std::string_view kSuffix = ".tmp";
-    constexpr std::size_t kRandomChars = 8;
-    constexpr std::size_t kTail = 1 + kRandomChars + kSuffix.size(); // ".<random>.tmp"
-    if (name.size() <= 1 + kTail || name[0] != '.' || !name.ends_with(kSuffix)) {
-        return false;
+Leftover leftover_kind(std::string_view name) {
+    // An overlay name is far shorter than the part of a name that a temporary name keeps.
+    if (const std::size_t stem = tsr::temp_name_stem(name.data(), name.size());
+        stem > 0 && parse_overlay_name(name.substr(1, stem))) {
+        return Leftover::save;
     }
-    const std::string_view tail = name.substr(name.size() - kTail);
-    for (std::size_t i = 1; i <= kRandomChars; ++i) {
-        if (!is_random_char(tail[i])) {
-            return false;
-        }
-    }
-    return tail[0] == '.' && parse_overlay_name(name.substr(1, name.size() - 1 - kTail));
+    return is_earlier_temporary(name) ? Leftover::earlier_save : Leftover::none;
 }
 
 } // namespace tessorin_tool

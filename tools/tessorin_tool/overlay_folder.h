@@ -20,9 +20,15 @@ struct OverlayName {
 // leading zero); anything else is not a name a request looks for.
 std::optional<OverlayName> parse_overlay_name(std::string_view name);
 
-// ".<overlay name>.<8 letters a-z or digits>.tmp": a save of that overlay file that did
-// not finish.
-bool is_leftover_temporary(std::string_view name);
+enum class Leftover {
+    none,
+    save,         // ".<overlay name>.<slot>.tmp", a temporary name the library gives
+    earlier_save, // ".<overlay name>.<8 letters a-z or digits>.tmp", as earlier versions
+                  // named them; the library no longer removes these
+};
+
+// Whether `name` is the temporary file of a save of an overlay file that did not finish.
+Leftover leftover_kind(std::string_view name);
 
 } // namespace tessorin_tool
 

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# The device builds, one table of builds and emulated cores (docs/device-builds.md explains
+# each). For a row it configures the build in build/device/NAME (Release, warnings as
+# errors), builds it, runs what the row says under qemu-mipsel, then checks the machine code
+# and the C library versions the build needs:
+#
+#   suite    the whole suite under the emulated core, with the build's own C library
+#   package  the library alone, its shared-object checks, and a C program that loads it
+#            under the emulated core (on Debian's glibc, which is release 2, hard float)
+#   library  the library alone and its shared-object checks: nothing here runs its userland
+#
+#   r1     no instruction that only release 2 has (in the library and every test program)
+#   soft   no FPU instruction
+#   glibc  no symbol version above the row's glibc minimum
+#
+#   bash scripts/device_matrix.sh list          NAME<TAB>LABEL for every row
+#   bash scripts/device_matrix.sh run NAME      build, run and check one row
+#   bash scripts/device_matrix.sh flags NAME    the row's CMake arguments
+#
+# Run as root, it first installs what it needs when it is missing: Debian's cross toolchain
+# and emulator, and the Zig toolchain (scripts/zig_toolchain.sh) into its cache.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+
+# name           toolchain isa float libc  glibc cpu  runs
+rows=(
+    "debian-r2-hard  debian    r2  hard  glibc 2.33  74Kf suite"
+    "r2-hard-glibc   zig       r2  hard  glibc 2.17  74Kf package"
+    "r1-soft-glibc   zig       r1  soft  glibc 2.17  -    library"
+    "r1-soft-musl    zig       r1  soft  musl  -     4Kc  suite"
+    "r2-soft-musl    zig       r2  soft  musl  -     24Kc suite"
+    "r2-hard-musl    zig       r2  hard  musl  -     74Kf suite"
+)
+
+# Release 2 added these to MIPS32: bit-field insert and extract, sign extension of bytes and
+# halves, byte swaps in halves, rotations, interrupt and shadow-register control, the
+# instruction-cache sync, hazard-barrier jumps, the high half of 64-bit FPU registers, the
+# indexed FPU loads and stores, and fused multiply-add on FPU registers. (rdhwr is not on
+# the list: the Linux kernel emulates it on release-1 cores, and musl reads the thread
+# pointer with it; ehb is a no-op on release 1.)
+release2_only='^(ext|ins|seb|seh|wsbh|rotr|rotrv|di|ei|rdpgpr|wrpgpr|synci|jalr\.hb|jr\.hb|mfhc1|mthc1|[ls][dwu]xc1|n?madd\.[sd]|n?msub\.[sd]|prefx)$'
+# Every FPU instruction: loads, stores and moves of FPU registers and its control register,
+# branches and moves on its conditions, and the arithmetic on .s, .d and .ps operands.
+fpu='^(lwc1|swc1|ldc1|sdc1|[ls][dwu]xc1|mfc1|mtc1|mfhc1|mthc1|cfc1|ctc1|bc1[ft]l?|movf|movt|.*\.(s|d|ps))$'
+
+row() {
+    local want=$1 line
+    for line in "${rows[@]}"; do
+        read -r name toolchain isa float libc glibc cpu runs <<<"$line"
+        [[ $name == "$want" ]] && return 0
+    done
+    echo "device_matrix.sh: no build named $want" >&2
+    exit 2
+}
+
+label() {
+    local what="$isa $float $libc"
+    [[ $libc == glibc ]] && what+=" $glibc"
+    [[ $toolchain == debian ]] && what+=", Debian g++"
+    [[ $runs == suite ]] || what+=", library only"
+    if [[ $cpu == - ]]; then
+        echo "build ($what)"
+    else
+        echo "$cpu ($what)"
+    fi
+}
+
+flags() {
+    local zig_dir
+    if [[ $toolchain == debian ]]; then
+        echo "-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/mipsel-linux-gnu.cmake"
+    else
+        zig_dir=$(bash scripts/zig_toolchain.sh)
+        echo "-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/zig-mipsel.cmake"
+        echo "-DTESSORIN_ZIG_DIR=$zig_dir"
+        echo "-DTESSORIN_MIPS_ISA=$isa"
+        echo "-DTESSORIN_MIPS_FLOAT=$float"
+        echo "-DTESSORIN_MIPS_LIBC=$libc"
+        [[ $libc == glibc ]] && echo "-DTESSORIN_GLIBC_MIN=$glibc"
+    fi
+    [[ $cpu == - ]] || echo "-DTESSORIN_QEMU_CPU=$cpu"
+}
+
+# The machine code to check: the library where it is built, and every test program.
+checked_files() {
+    local dir=$1
+    if [[ -f $dir/src/libtessorin.so ]]; then
+        echo "$dir/src/libtessorin.so"
+    fi
+    if [[ $runs == suite ]]; then
+        find "$dir/tests" -maxdepth 2 -type f -name '*_tests' -perm -u+x | sort
+    fi
+}
+
+# check_mnemonics WHAT PATTERN FILE...: fails, listing them, when any instruction of the
+# files matches PATTERN.
+check_mnemonics() {
+    local what=$1 pattern=$2 file found
+    shift 2
+    for file in "$@"; do
+        found=$(mipsel-linux-gnu-objdump -d --no-show-raw-insn "$file" |
+                awk -F'\t' 'NF >= 2 { print $2 }' | awk '{ print $1 }' |
+                grep -E "$pattern" | sort | uniq -c || true)
+        if [[ -n $found ]]; then
+            echo "device_matrix.sh: $file holds $what:" >&2
+            echo "$found" >&2
+            return 1
+        fi
+    done
+    echo "no $what in: $*"
+}
+
+# The highest GLIBC_ version a file asks for must not pass the row's minimum.
+check_glibc() {
+    local file=$1 highest
+    highest=$(mipsel-linux-gnu-readelf -V -W "$file" | grep -oE 'Name: GLIBC_[0-9][0-9.]*' |
+              sed 's/Name: GLIBC_//' | sort -V | tail -n 1)
+    if [[ -z $highest ]]; then
+        echo "device_matrix.sh: $file asks for no glibc version" >&2
+        return 1
+    fi
+    if [[ $(printf '%s\n%s\n' "$highest" "$glibc" | sort -V | tail -n 1) != "$glibc" ]]; then
+        echo "device_matrix.sh: $file needs GLIBC_$highest, above the minimum $glibc:" >&2
+        mipsel-linux-gnu-objdump -T "$file" | grep -E "GLIBC_$highest\b" >&2
+        return 1
+    fi
+    echo "glibc: $file needs GLIBC_$highest at most (minimum $glibc)"
+}
+
+run_row() {
+    local dir=build/device/$name files=()
+    local -a configure
+    mapfile -t configure < <(flags)
+    printf '==== device build %s: %s\n' "$name" "$(label)"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTESSORIN_WERROR=ON "${configure[@]}"
+    case $runs in
+        suite)
+            if [[ $toolchain == zig ]]; then
+                cmake --build "$dir" -j "$(nproc)" --target tessorin_tests
+            else
+                cmake --build "$dir" -j "$(nproc)"
+            fi
+            ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+            ;;
+        package)
+            cmake --build "$dir" -j "$(nproc)" --target tessorin mardel
+            ctest --test-dir "$dir" --output-on-failure -R '^(SharedObject|Install)\.'
+            ;;
+        library)
+            cmake --build "$dir" -j "$(nproc)" --target tessorin mardel
+            ctest --test-dir "$dir" --output-on-failure -R '^SharedObject\.'
+            ;;
+    esac
+    mapfile -t files < <(checked_files "$dir")
+    if [[ $isa == r1 ]]; then
+        check_mnemonics "release-2 instructions" "$release2_only" "${files[@]}"
+    fi
+    if [[ $float == soft ]]; then
+        check_mnemonics "FPU instructions" "$fpu" "${files[@]}"
+    fi
+    if [[ $libc == glibc ]]; then
+        check_glibc "$dir/src/libtessorin.so"
+    fi
+}
+
+case ${1:-} in
+    list)
+        for line in "${rows[@]}"; do
+            read -r name toolchain isa float libc glibc cpu runs <<<"$line"
+            printf '%s\t%s\n' "$name" "$(label)"
+        done
+        ;;
+    flags)
+        row "$2"
+        flags
+        ;;
+    run)
+        row "$2"
+        install_missing device_matrix.sh cmake make g++-mipsel-linux-gnu binutils-mipsel-linux-gnu \
+            qemu-user
+        run_row
+        ;;
+    *)
+        echo "usage: device_matrix.sh list | run NAME | flags NAME" >&2
+        exit 2
+        ;;
+esac
