@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -68,7 +70,15 @@ class Descriptor {
 // size in *size; an invalid descriptor otherwise. The open never waits: a FIFO without a
 // writer or a device is refused before anything is read from it, since a read from it could
 // block the caller or never end.
-Descriptor open_regular_file(const char *path, uint64_t *size) noexcept;
+inline Descriptor open_regular_file(const char *path, uint64_t *size) noexcept {
+    Descriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return Descriptor();
+    }
+    *size = static_cast<uint64_t>(status.st_size);
+    return fd;
+}
 
 } // namespace tsr
 

@@ -16,11 +16,6 @@ inline uint32_t le32(const uint8_t *p) noexcept {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-inline void store_le16(uint8_t *p, uint32_t value) noexcept {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
 } // namespace tsr
 
 #endif

@@ -3,7 +3,6 @@
 #ifndef TESSORIN_IMAGE_BITMAP_FIELDS_H
 #define TESSORIN_IMAGE_BITMAP_FIELDS_H
 
-#include "common/checked_size.h"
 #include "common/little_endian.h"
 
 #include <cstddef>
@@ -25,8 +24,8 @@ inline uint32_t header_height(const uint8_t *header) noexcept {
 inline bool bitmap_block_size(uint32_t width, uint32_t height, std::size_t limit,
                               std::size_t *size) noexcept {
     std::size_t pixels = 0;
-    return checked_multiply(width, height, &pixels) && checked_multiply(pixels, 3, size) &&
-           *size <= limit;
+    return !__builtin_mul_overflow(width, height, &pixels) &&
+           !__builtin_mul_overflow(pixels, 3, size) && *size <= limit;
 }
 
 } // namespace tsr

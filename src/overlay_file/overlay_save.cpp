@@ -1,8 +1,5 @@
 #include "overlay_file/overlay_store.h"
 
-#include "common/checked_size.h"
-#include "common/little_endian.h"
-#include "overlay_file/overlay_header.h"
 #include "overlay_file/writer_parts.h"
 
 #include <cerrno>
@@ -73,12 +70,14 @@ OverlayStoreOutcome overlay_store(const matrix &m, const char *path) noexcept {
     const uint32_t width = m.width / 2;
     std::size_t payload_bytes = 0;
     if (width > 0xFFFF || m.height > 0xFFFF ||
-        !checked_multiply(m.width, m.height, &payload_bytes) || payload_bytes == 0) {
+        __builtin_mul_overflow(m.width, m.height, &payload_bytes) || payload_bytes == 0) {
         return kFailed;
     }
     uint8_t header[kOverlayHeaderBytes] = {'o', 'g', '2', '0', 2, 16, 0, 0, 0, 0, 0xFF, 0xFF, 1};
-    store_le16(header + 6, width);
-    store_le16(header + 8, m.height);
+    header[6] = static_cast<uint8_t>(width);
+    header[7] = static_cast<uint8_t>(width >> 8);
+    header[8] = static_cast<uint8_t>(m.height);
+    header[9] = static_cast<uint8_t>(m.height >> 8);
     return write_path(path, {header, sizeof header, m.row_table[0], payload_bytes});
 }
 
