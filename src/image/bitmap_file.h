@@ -42,11 +42,10 @@ enum class BitmapRefusal {
 
 class BitmapFile {
   public:
-    // Opens `path`, reads its 54 header bytes into `header` and checks them in the order of
-    // BitmapRefusal; the first check that fails is the answer. `block_limit` is the largest
-    // pixel block accepted: SIZE_MAX for this build, 0xFFFFFFFF to judge as a build with a
-    // 32-bit size_t does. Nothing is allocated, and the open never waits: a FIFO or a
-    // device is refused before anything is read from it.
+    // Opens `path` with open_regular_file, reads its 54 header bytes into `header` and
+    // checks them in the order of BitmapRefusal; the first check that fails is the answer.
+    // `block_limit` is the largest pixel block accepted: SIZE_MAX for this build, 0xFFFFFFFF
+    // to judge as a build with a 32-bit size_t does.
     BitmapRefusal open_within(const char *path, uint8_t *header, std::size_t block_limit) noexcept;
 
     // open_within() for this build, as the result that bitmap_load gives.

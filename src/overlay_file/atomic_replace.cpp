@@ -66,14 +66,12 @@ class NewFile {
     // Whether the folder refused the new file or the rename over the old one.
     bool refused() const noexcept { return refused_; }
 
-    bool fill(const OverlayContents &contents) noexcept {
-        return fd_ >= 0 && write_contents(fd_, contents) &&
-               retry_interrupted([&] { return fsync(fd_); }) == 0;
-    }
-
-    // Names the file (if it is unnamed), gives it its mode and renames it over the name.
-    bool replace_name() noexcept {
-        if ((temp_[0] == '\0' && !link_unnamed()) ||
+    // Writes and syncs the contents, names the file (if it is unnamed), gives it its mode
+    // and renames it over the name.
+    bool replace(const OverlayContents &contents) noexcept {
+        if (fd_ < 0 || !write_contents(fd_, contents) ||
+            retry_interrupted([&] { return fsync(fd_); }) != 0 ||
+            (temp_[0] == '\0' && !link_unnamed()) ||
             (mode_ != temp_mode_ && fchmod(fd_, mode_) != 0)) {
             return false;
         }
@@ -174,7 +172,7 @@ Replaced replace_atomically(const char *path, const mode_t *kept_mode,
     }
     remove_dead_temps(folder, name);
     NewFile file(folder, name, kept_mode);
-    if (file.fill(contents) && file.replace_name()) {
+    if (file.replace(contents)) {
         return Replaced::yes;
     }
     return file.refused() ? Replaced::refused : Replaced::no;

@@ -43,8 +43,6 @@ class PipeSignalBlocked {
         change_thread_mask(SIG_SETMASK, &previous_, nullptr);
         errno = error;
     }
-    PipeSignalBlocked(const PipeSignalBlocked &) = delete;
-    PipeSignalBlocked &operator=(const PipeSignalBlocked &) = delete;
 
   private:
     sigset_t pipe_;
