@@ -46,7 +46,7 @@ class NewFile {
         if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
             create_named();
         }
-        refused_ = fd_ < 0 && refusal(errno);
+        created_refused_ = fd_ < 0 && refusal(errno);
         struct stat status {};
         if (fd_ < 0 || fstat(fd_, &status) != 0) {
             discard();
@@ -63,24 +63,20 @@ class NewFile {
     }
     ~NewFile() { discard(); }
 
-    // Whether the folder refused the new file or the rename over the old one.
-    bool refused() const noexcept { return refused_; }
-
     // Writes and syncs the contents, names the file (if it is unnamed), gives it its mode
     // and renames it over the name.
-    bool replace(const OverlayContents &contents) noexcept {
+    Replaced replace(const OverlayContents &contents) noexcept {
         if (fd_ < 0 || !write_contents(fd_, contents) ||
             retry_interrupted([&] { return fsync(fd_); }) != 0 ||
             (temp_[0] == '\0' && !link_unnamed()) ||
             (mode_ != temp_mode_ && fchmod(fd_, mode_) != 0)) {
-            return false;
+            return created_refused_ ? Replaced::refused : Replaced::no;
         }
         if (renameat(folder_, temp_, folder_, name_) != 0) {
-            refused_ = refusal(errno);
-            return false;
+            return refusal(errno) ? Replaced::refused : Replaced::no;
         }
         temp_[0] = '\0';
-        return true;
+        return Replaced::yes;
     }
 
   private:
@@ -154,7 +150,7 @@ class NewFile {
     int folder_;
     const char *name_;
     Descriptor fd_;
-    bool refused_ = false;
+    bool created_refused_ = false;   // the folder refused the new file
     mode_t mode_ = 0;                // the bits the file gets under the name
     mode_t temp_mode_ = 0;           // the bits it has until then
     char temp_[kTempNameBytes] = {}; // empty while the file has no temporary name
@@ -172,10 +168,7 @@ Replaced replace_atomically(const char *path, const mode_t *kept_mode,
     }
     remove_dead_temps(folder, name);
     NewFile file(folder, name, kept_mode);
-    if (file.replace(contents)) {
-        return Replaced::yes;
-    }
-    return file.refused() ? Replaced::refused : Replaced::no;
+    return file.replace(contents);
 }
 
 } // namespace tsr

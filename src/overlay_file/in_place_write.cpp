@@ -65,8 +65,7 @@ InPlace write_in_place(const char *path, const OverlayContents &contents) noexce
         return InPlace::failed;
     }
     struct stat status {};
-    const bool regular = fstat(fd, &status) != 0 || S_ISREG(status.st_mode);
-    if (!regular) {
+    if (fstat(fd, &status) == 0 && !S_ISREG(status.st_mode)) {
         return write_contents(fd, contents) ? InPlace::written : InPlace::failed;
     }
     const off_t size =

@@ -18,15 +18,11 @@ constexpr OverlayStoreOutcome kFailed{2, 0};
 // A partial file must not stand under `name`, which alone marks a finished overlay.
 OverlayStoreOutcome write_node(const char *node, const char *name,
                                const OverlayContents &contents) noexcept {
-    switch (write_in_place(node, contents)) {
-    case InPlace::written:
-        return kSaved;
-    case InPlace::partial:
+    const InPlace written = write_in_place(node, contents);
+    if (written == InPlace::partial) {
         return {kFailed.result, unlink(name) == 0 || errno == ENOENT ? 0 : errno};
-    case InPlace::failed:
-        break;
     }
-    return kFailed;
+    return written == InPlace::written ? kSaved : kFailed;
 }
 
 // A regular file, or none, is replaced whole. A regular file whose folder refuses a new

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <syslog.h>
-#include <unistd.h>
 
 namespace {
 
