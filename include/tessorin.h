@@ -154,14 +154,11 @@ TESSORIN_API int overlay_scale(matrix **out, const char *bitmap_path, uint32_t k
  *   and the file another user's) is written in place too, unprotected against a crash during
  *   the write. Where the file system can reserve the space first, a full disk leaves the old
  *   file as it was; a write that fails once the file was touched removes the name.
- * What an interrupted save leaves:
- * - A killed process: nothing where the file system has unnamed files (O_TMPFILE); elsewhere,
- *   and just before the rename, the new file stands as ".<name>.<digit>.tmp" beside the file
- *   it replaces (8 such names per name). The next save of the name removes a dead writer's
- *   temporary that it can open, never a live writer's.
- * - A power cut: the new file is synced before the rename, the folder not after it, so the
- *   name shows the old state (nothing, for a new file) or the new file; never a part of one,
- *   except where the file was written in place.
+ * A killed save leaves nothing where the file system has unnamed files (O_TMPFILE); else,
+ * and just before the rename, a ".<name>.<digit>.tmp" beside the file (8 names per name),
+ * which the next save of the name removes when it can open it and its writer is dead. The
+ * folder is not synced after the rename: after a power cut the name shows the old state
+ * (nothing, for a new file) or the new file, never a part except where written in place.
  * 0: the file holds the header and the whole picture.
  * 2: any file failure (a FIFO's reader that leaves, a full disk included), a picture of 0
  *    bytes, a width in pixels or height above 65535 (an odd m->width is not refused; nothing
@@ -191,9 +188,8 @@ TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCE
  *     then the point and `path` are left as passed in and no file is touched.
  * -6: the overlay cannot be saved ("Could not save the overlay"). A save that left part of
  *     the overlay in a file written in place has removed that name ("Could not remove NAME:
- *     REASON" when the removal fails for a reason other than ENOENT); whatever else stands
- *     under the name afterwards, such as an overlay that another caller finished meanwhile,
- *     is not this call's partial work and is left as it is. */
+ *     REASON" when the removal fails for a reason other than ENOENT); anything else under the
+ *     name afterwards, such as an overlay another caller finished meanwhile, is left as it is. */
 TESSORIN_API int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *pos_x,
                           uint32_t target_height, uint32_t target_width) TESSORIN_NOEXCEPT;
 

@@ -44,11 +44,9 @@ ColourKey read_colour_key(const char *name) noexcept {
         return key;
     }
     fd.release();
-    unsigned r = 0;
-    unsigned g = 0;
-    unsigned b = 0;
-    if (std::fscanf(file, "%02x%02x%02x", &r, &g, &b) == 3) {
-        key = {r, g, b};
+    ColourKey read;
+    if (std::fscanf(file, "%02x%02x%02x", &read.r, &read.g, &read.b) == 3) {
+        key = read;
     }
     std::fclose(file);
     return key;
