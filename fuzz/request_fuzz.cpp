@@ -12,7 +12,7 @@
 // header describes; nothing else in the folder changed and nothing was left behind beyond
 // the overlay.
 #include "folder_snapshot.h"
-#include "overlay_file/overlay_header.h"
+#include "overlay_file/overlay_store.h"
 #include "overlay_folder.h"
 #include "request/platform_fake.h"
 #include "request_input.h"

@@ -1,12 +1,11 @@
 /*
- * libtessorin: overlay pictures for a display whose output resolution changes.
- *
- * An overlay is authored once as a 24-bit uncompressed bitmap "bmp" drawn for the
- * display's maximum resolution, optionally with a colour-key file "pal", in an overlay
- * directory. The library scales it by nearest-neighbour sampling to a target resolution,
- * converts it to packed YUV 4:2:2 (UYVY byte order) with the transparent luma 255 for
- * keyed pixels and pixels outside the picture, and stores it in the same directory as an
- * overlay file that later requests reuse as a cache.
+ * libtessorin: overlay pictures for a display whose output resolution changes. An overlay
+ * directory holds a 24-bit uncompressed bitmap "bmp" drawn for the display's maximum
+ * resolution and optionally a colour-key file "pal". The library scales it by
+ * nearest-neighbour sampling to a target resolution, converts it to packed YUV 4:2:2 (UYVY
+ * byte order) with the transparent luma 255 for keyed pixels and pixels outside the
+ * picture, and stores it in the same directory as an overlay file, a cache for later
+ * requests.
  *
  * Colours are full-range BT.601: luma Y = 0.299 R + 0.587 G + 0.114 B over the whole byte,
  * chroma Cb and Cr centred on 128 over the whole byte too. Colours take luma 0 to 254 (white
@@ -15,18 +14,16 @@
  *
  * Conventions shared by every function below:
  * - Results are integers, 0 for success; each function has its own small positive codes.
- * - Creating functions take the address of the caller's pointer variable (a "slot") and
- *   store the new record there. On failure they release what they obtained and leave
- *   null in the slot, unless stated otherwise.
- * - Records are allocated with malloc and released with free; release them only with
- *   the matching *_free function, exactly once. *_free accepts null and does not change
- *   the caller's variable.
+ * - Creating functions store the new record in the caller's pointer variable (a "slot").
+ *   On failure they release what they obtained and leave null in the slot, unless stated
+ *   otherwise.
+ * - Records are malloc'd; release each exactly once with the matching *_free function,
+ *   which accepts null and does not change the caller's variable.
  * - Only tessorin() logs (syslog, LOG_ERR); the library never opens or closes the log.
  * - No global state: calls on different records and files may run on different threads.
- *   Concurrent requests and saves for the same overlay file are safe: each replaces the
- *   file whole, so the name shows one complete file; both may do the work, and one that
- *   fails removes no other's file. Only saves that write in place (see overlay_save) are
- *   not coordinated: callers serialise those.
+ *   Concurrent requests and saves for the same overlay file are safe: the name shows one
+ *   complete file, and one that fails removes no other's file. Only saves that write in
+ *   place (see overlay_save) are not coordinated: callers serialise those.
  */
 #ifndef TESSORIN_H
 #define TESSORIN_H
@@ -51,20 +48,19 @@ extern "C" {
 #define TESSORIN_NOEXCEPT
 #endif
 
-/* A rectangle of bytes: `height` rows of `width` bytes, held in one contiguous block
- * that starts at row_table[0]; row i starts at row_table[0] + i * width. The record owns
- * the row table and, through row_table[0], the block. */
+/* `height` rows of `width` bytes in one contiguous block: row i starts at
+ * row_table[0] + i * width. The record owns the row table and, through row_table[0], the
+ * block. */
 typedef struct matrix {
     uint32_t width;      /* bytes per row */
     uint32_t height;     /* rows, at least 1 */
     uint8_t **row_table; /* `height` row addresses */
 } matrix;
 
-/* A loaded bitmap file: its first 54 bytes exactly as read (14-byte file header, then
- * the 40-byte info header; fields little-endian at their file offsets), directly followed
- * by the pointer to the pixel block of width * height * 3 bytes (rows bottom-up, pixels
- * left to right as blue, green, red). The record is packed: 58 bytes with 32-bit
- * pointers, 62 with 64-bit ones. */
+/* A loaded bitmap file: its first 54 bytes as read (the 14-byte file header, then the
+ * 40-byte info header, little-endian), then the pointer to the pixel block of width * height
+ * * 3 bytes (rows bottom-up, pixels left to right as blue, green, red). Packed: 58 bytes
+ * with 32-bit pointers, 62 with 64-bit ones. */
 typedef struct __attribute__((packed)) bitmap {
     uint8_t header[54];
     uint8_t *pixels; /* null until allocated */
@@ -90,7 +86,7 @@ TESSORIN_API void matrix_free(matrix *m) TESSORIN_NOEXCEPT;
  * 0: *slot holds the bitmap; release it with bitmap_free.
  * 1: out of memory, or a block of width * height * 3 bytes that size_t cannot represent
  *    (with a 32-bit size_t, every top-down file: its negative height read as unsigned).
- * 2: not a bitmap of the accepted kind (checks in the order listed above).
+ * 2: not a bitmap of the accepted kind.
  * 3: the file cannot be opened, is not a regular file (a FIFO, a folder, a device), or a
  *    header or the pixel block cannot be read in full (also every file with a width or
  *    height of 0: its empty block is never read in full). A file shorter than 54 bytes plus
@@ -105,8 +101,8 @@ TESSORIN_API int bitmap_load(const char *path, bitmap **slot) TESSORIN_NOEXCEPT;
 TESSORIN_API void bitmap_free(bitmap *b) TESSORIN_NOEXCEPT;
 
 /* Splits `b` into three top-down planes of one byte per pixel (row 0 is the picture's top
- * row; columns keep their order). Each slot must hold null or a matrix that may be
- * released, since the failure path releases all three. `b` is only read.
+ * row). Each slot must hold null or a matrix that may be released: a failure releases all
+ * three. `b` is only read.
  * 0: the slots hold the planes; the caller releases each with matrix_free.
  * 1: a plane cannot be allocated (this includes a record with a width or height of 0, for
  *    which no plane exists); all three slots hold null and nothing of `b` was read. */
@@ -127,13 +123,12 @@ TESSORIN_API int bitmap_get_matrices(const bitmap *b, matrix **red, matrix **gre
  * about 64 KiB (at least one source row) and tables in proportion to W and H, whatever the
  * bitmap's size.
  * 0: *out holds the picture; release it with matrix_free.
- * 1: the output cannot be allocated, or is refused because W or H is above 65535 (the
- *    overlay file holds 16 bits each) or is not a multiple of 4 (a step of 0 saturates the
- *    size to 2^32 - 1; negative steps and tiny ones give sizes far above 65535), or its
- *    block or row table would not fit in size_t; an empty output (a step of +inf or NaN)
- *    is refused too. Nothing of a refused output is allocated. The file is still read to
- *    its end first, so a file that cannot be read gives 2 instead.
- *    *out holds null.
+ * 1: the output cannot be allocated, or is refused because W or H is above 65535 or is not
+ *    a multiple of 4 (a step of 0 gives 2^32 - 1; negative or tiny steps give sizes above
+ *    65535), or its block or row table would not fit in size_t; an empty output (a step of
+ *    +inf or NaN) is refused too. Nothing of a refused output is allocated. The file is
+ *    still read to its end first, so a file that cannot be read gives 2 instead. *out holds
+ *    null.
  * 2: the file is one that bitmap_load refuses for what it holds or how it reads (its results
  *    2 and 3, and 1 for a block that size_t cannot represent), it was cut short while being
  *    read, or the reading buffer cannot be allocated; *out is untouched. */
@@ -143,42 +138,33 @@ TESSORIN_API int overlay_scale(matrix **out, const char *bitmap_path, uint32_t k
 
 /* Writes `m` (not null) as the overlay file `path`: a 78-byte header ("og20", 2, 16, the
  * width in pixels (m->width / 2, rounded down) and the height, each 16-bit little-endian,
- * FF FF, 1, 65 zero bytes), then the m->width * m->height bytes of the block. A matrix
- * whose width in pixels or height is above 65535 does not fit the header and is refused;
- * an odd m->width is not: its pixel count is rounded down as stated. `m` is neither changed
- * nor released. The call never raises SIGPIPE in the caller and leaves the calling thread's
- * signal mask and all dispositions as they were; calls that a signal interrupts are made
- * again.
+ * FF FF, 1, 65 zero bytes), then the m->width * m->height bytes of the block. `m` is neither
+ * changed nor released. The call never raises SIGPIPE in the caller, leaves the calling
+ * thread's signal mask and all dispositions as they were, and makes again the calls that a
+ * signal interrupts. docs/saving.md tells the guarantees at length.
  * Where the bytes go:
  * - Nothing or a regular file under `path`: a new file in the same folder is written, synced
  *   and renamed over `path`, so that the name shows the old state or the whole new file. A
  *   replaced file keeps its permission bits; a new one gets 0666 less the umask.
  * - A symbolic link: its final target is replaced the same way (the new file beside the
- *   target) and the link stays; a link whose target is missing is refused, so that nothing
- *   is created wherever a link points.
+ *   target) and the link stays; a link whose target is missing is refused.
  * - Anything else (a FIFO, a device, directly or as a link's target) is written in place,
  *   and never created: a FIFO without a reader is refused at once rather than waited for.
- * - A regular file whose folder refuses a new file or the rename over it (a folder of mode
- *   0500, a sticky folder where the file is another user's) is written in place too. Nothing
- *   then protects the name from a partial file if the process dies or the power fails during
+ * - A regular file whose folder refuses a new file or the rename over it (mode 0500, sticky
+ *   and the file another user's) is written in place too, unprotected against a crash during
  *   the write. Where the file system can reserve the space first, a full disk leaves the old
  *   file as it was; a write that fails once the file was touched removes the name.
- * What an interrupted save leaves:
- * - A process killed during a save leaves nothing where the file system supports unnamed
- *   files (O_TMPFILE): the new file has no name until just before the rename. Elsewhere, and
- *   in that moment, it stands as ".<name>.<digit>.tmp" beside the file it replaces, one of 8
- *   such names per file name. The next save of the name removes a dead writer's temporary
- *   that it can open: always one of its own user's, another user's where the finished file
- *   would be readable to it; a live writer's never (writers hold a lock on theirs).
- * - A power cut: the new file is synced before the rename, the folder not after it. After
- *   the restart the name shows the old state (nothing, for a new file) or the new file;
- *   never a part of one, except where the file was written in place. Callers that need the
- *   new name to last sync the folder themselves.
+ * A killed save leaves nothing where the file system has unnamed files (O_TMPFILE); else,
+ * and just before the rename, a ".<name>.<digit>.tmp" beside the file (8 names per name),
+ * which the next save of the name removes when it can open it and its writer is dead. The
+ * folder is not synced after the rename: after a power cut the name shows the old state
+ * (nothing, for a new file) or the new file, never a part except where written in place.
  * 0: the file holds the header and the whole picture.
  * 2: any file failure (a FIFO's reader that leaves, a full disk included), a picture of 0
- *    bytes, a size the header cannot hold (then nothing is created or changed), and a
- *    dangling link. After a failure of the replacement, nothing of the attempt is left and
- *    whatever stood under `path` (or at a link's target) is unchanged. */
+ *    bytes, a width in pixels or height above 65535 (an odd m->width is not refused; nothing
+ *    is then created or changed), and a dangling link. After a failure of the replacement,
+ *    nothing of the attempt is left and whatever stood under `path` (or at a link's target)
+ *    is unchanged. */
 TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCEPT;
 
 /* Gets the overlay in directory `path` for a target resolution of the display `display`.
@@ -202,9 +188,8 @@ TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCE
  *     then the point and `path` are left as passed in and no file is touched.
  * -6: the overlay cannot be saved ("Could not save the overlay"). A save that left part of
  *     the overlay in a file written in place has removed that name ("Could not remove NAME:
- *     REASON" when the removal fails for a reason other than ENOENT); whatever else stands
- *     under the name afterwards, such as an overlay that another caller finished meanwhile,
- *     is not this call's partial work and is left as it is. */
+ *     REASON" when the removal fails for a reason other than ENOENT); anything else under the
+ *     name afterwards, such as an overlay another caller finished meanwhile, is left as it is. */
 TESSORIN_API int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *pos_x,
                           uint32_t target_height, uint32_t target_width) TESSORIN_NOEXCEPT;
 

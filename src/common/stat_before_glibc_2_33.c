@@ -1,12 +1,7 @@
-/* stat64, lstat64, fstat64 and fstatat64 for a build linked against a glibc older than 2.33.
- *
- * Before 2.33 glibc exported no stat functions: its headers turned each call into one of
- * __xstat64, __lxstat64, __fxstat64 and __fxstatat64, with the layout version of struct
- * stat64 as the first argument, and a static libc_nonshared.a held the plain names for
- * calls that were not inlined. A toolchain with newer headers but linked against an old
- * glibc calls the plain names, so these do what the old libc_nonshared.a did, inside the
- * library; on MIPS the layout version is 3. The functions are hidden: the library exports
- * only its own interface. */
+/* stat64, lstat64, fstat64 and fstatat64 for a build with newer headers linked against a
+ * glibc older than 2.33, which exported only __xstat64 and its siblings (taking the layout
+ * version of struct stat64, 3 on MIPS): these do what its static libc_nonshared.a did, hidden
+ * inside the library (docs/device-builds.md). */
 #define _LARGEFILE64_SOURCE 1
 #include <sys/stat.h>
 

@@ -3,9 +3,6 @@
 #ifndef TESSORIN_IMAGE_BITMAP_FIELDS_H
 #define TESSORIN_IMAGE_BITMAP_FIELDS_H
 
-#include "tessorin.h"
-
-#include "common/checked_size.h"
 #include "common/little_endian.h"
 
 #include <cstddef>
@@ -21,21 +18,14 @@ inline uint32_t header_height(const uint8_t *header) noexcept {
     return le32(header + 22);
 }
 
-inline uint32_t bitmap_width(const bitmap *b) noexcept {
-    return header_width(b->header);
-}
-inline uint32_t bitmap_height(const bitmap *b) noexcept {
-    return header_height(b->header);
-}
-
 // The pixel block holds width * height * 3 bytes; false when that is more than `limit` or
 // than size_t represents. A build judges with SIZE_MAX; 0xFFFFFFFF judges as a build with a
 // 32-bit size_t does, on any host.
 inline bool bitmap_block_size(uint32_t width, uint32_t height, std::size_t limit,
                               std::size_t *size) noexcept {
     std::size_t pixels = 0;
-    return checked_multiply(width, height, &pixels) && checked_multiply(pixels, 3, size) &&
-           *size <= limit;
+    return !__builtin_mul_overflow(width, height, &pixels) &&
+           !__builtin_mul_overflow(pixels, 3, size) && *size <= limit;
 }
 
 } // namespace tsr

@@ -4,6 +4,8 @@
 #ifndef TESSORIN_IMAGE_BITMAP_FILE_H
 #define TESSORIN_IMAGE_BITMAP_FILE_H
 
+#include "common/file_io.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -11,12 +13,7 @@ namespace tsr {
 
 constexpr std::size_t kBitmapHeaderBytes = 54;
 
-enum BitmapResult {
-    kBitmapOk = 0,
-    kBitmapNoMemory = 1,
-    kBitmapNotAccepted = 2,
-    kBitmapFileError = 3
-};
+enum BitmapResult { kBitmapOk, kBitmapNoMemory, kBitmapNotAccepted, kBitmapFileError };
 
 // A reason to refuse a file, carrying in its low four bits the result that bitmap_load gives
 // for it; `order` numbers the checks in the order they run.
@@ -43,27 +40,18 @@ enum class BitmapRefusal {
     short_block = bitmap_refusal(13, kBitmapFileError)  // the file ends before the block
 };
 
-constexpr BitmapResult bitmap_result(BitmapRefusal refusal) noexcept {
-    return static_cast<BitmapResult>(static_cast<int>(refusal) & 15);
-}
-
 class BitmapFile {
   public:
-    BitmapFile() = default;
-    ~BitmapFile();
-    BitmapFile(const BitmapFile &) = delete;
-    BitmapFile &operator=(const BitmapFile &) = delete;
-
-    // Opens `path`, reads its 54 header bytes into `header` and checks them in the order of
-    // BitmapRefusal; the first check that fails is the answer. `block_limit` is the largest
-    // pixel block accepted: SIZE_MAX for this build, 0xFFFFFFFF to judge as a build with a
-    // 32-bit size_t does. Nothing is allocated, and the open never waits: a FIFO or a
-    // device is refused before anything is read from it.
+    // Opens `path` with open_regular_file, reads its 54 header bytes into `header` and
+    // checks them in the order of BitmapRefusal; the first check that fails is the answer.
+    // `block_limit` is the largest pixel block accepted: SIZE_MAX for this build, 0xFFFFFFFF
+    // to judge as a build with a 32-bit size_t does.
     BitmapRefusal open_within(const char *path, uint8_t *header, std::size_t block_limit) noexcept;
 
     // open_within() for this build, as the result that bitmap_load gives.
     BitmapResult open(const char *path, uint8_t *header) noexcept {
-        return bitmap_result(open_within(path, header, SIZE_MAX));
+        const int refusal = static_cast<int>(open_within(path, header, SIZE_MAX));
+        return static_cast<BitmapResult>(refusal & 15);
     }
 
     // The pixel block's size, once the open has succeeded.
@@ -75,12 +63,12 @@ class BitmapFile {
     }
 
     // Reads the next `size` bytes of the block; false when the file ends or fails first.
-    bool read(void *into, std::size_t size) noexcept;
+    bool read(void *into, std::size_t size) noexcept {
+        return transfer_all(::read, fd_, static_cast<uint8_t *>(into), size) == size;
+    }
 
   private:
-    BitmapRefusal check_headers(uint8_t *header) noexcept;
-
-    int fd_ = -1;
+    Descriptor fd_;
     uint64_t file_bytes_ = 0;
     std::size_t block_bytes_ = 0;
 };

@@ -10,25 +10,6 @@ static_assert(offsetof(bitmap, pixels) == tsr::kBitmapHeaderBytes,
 static_assert(sizeof(bitmap) == tsr::kBitmapHeaderBytes + sizeof(uint8_t *),
               "bitmap is a packed record");
 
-namespace {
-
-tsr::BitmapResult read_bitmap(const char *path, bitmap *b) noexcept {
-    tsr::BitmapFile file;
-    const tsr::BitmapResult opened = file.open(path, b->header);
-    if (opened != tsr::kBitmapOk) {
-        return opened;
-    }
-    uint8_t *pixels = static_cast<uint8_t *>(std::malloc(file.block_bytes()));
-    b->pixels = pixels;
-    if (pixels == nullptr) {
-        return tsr::kBitmapNoMemory;
-    }
-    // The block is taken to start right after the info header, whatever its offset field says.
-    return file.read(pixels, file.block_bytes()) ? tsr::kBitmapOk : tsr::kBitmapFileError;
-}
-
-} // namespace
-
 extern "C" int bitmap_load(const char *path, bitmap **slot) noexcept {
     bitmap *b = static_cast<bitmap *>(std::malloc(sizeof(bitmap)));
     *slot = b;
@@ -36,7 +17,15 @@ extern "C" int bitmap_load(const char *path, bitmap **slot) noexcept {
         return tsr::kBitmapNoMemory;
     }
     b->pixels = nullptr;
-    const tsr::BitmapResult result = read_bitmap(path, b);
+    tsr::BitmapFile file;
+    tsr::BitmapResult result = file.open(path, b->header);
+    if (result == tsr::kBitmapOk) {
+        // The block is taken to start right after the info header, whatever its offset says.
+        b->pixels = static_cast<uint8_t *>(std::malloc(file.block_bytes()));
+        result = b->pixels == nullptr                       ? tsr::kBitmapNoMemory
+                 : file.read(b->pixels, file.block_bytes()) ? tsr::kBitmapOk
+                                                            : tsr::kBitmapFileError;
+    }
     if (result != tsr::kBitmapOk) {
         bitmap_free(b);
         *slot = nullptr;

@@ -1,7 +1,5 @@
 #include "tessorin.h"
 
-#include "common/checked_size.h"
-
 #include <cstddef>
 #include <cstdlib>
 
@@ -11,38 +9,28 @@ static_assert(offsetof(matrix, width) == 0 && offsetof(matrix, height) == 4 &&
 static_assert(sizeof(void *) == 8 ? sizeof(matrix) == 16 : sizeof(matrix) == 12,
               "matrix has no padding beyond the pointer's alignment");
 
-using tsr::checked_multiply;
-
 extern "C" int matrix_alloc(matrix **slot, uint32_t rows, uint32_t bytes_per_row) noexcept {
     // A matrix reaches its block only through row entry 0, so an empty block cannot be
     // owned; sizes that size_t cannot hold would give a smaller block than described.
     std::size_t block_bytes = 0;
     std::size_t table_bytes = 0;
-    if (rows == 0 || bytes_per_row == 0 || !checked_multiply(rows, bytes_per_row, &block_bytes) ||
-        !checked_multiply(rows, sizeof(uint8_t *), &table_bytes)) {
-        *slot = nullptr;
-        return 1;
-    }
-
-    matrix *m = static_cast<matrix *>(std::malloc(sizeof(matrix)));
-    *slot = m;
-    if (m == nullptr) {
-        return 1;
-    }
-    m->width = bytes_per_row;
-    m->height = rows;
-    m->row_table = static_cast<uint8_t **>(std::malloc(table_bytes));
-    uint8_t *block = m->row_table ? static_cast<uint8_t *>(std::malloc(block_bytes)) : nullptr;
+    const bool sized = rows != 0 && bytes_per_row != 0 &&
+                       !__builtin_mul_overflow(rows, bytes_per_row, &block_bytes) &&
+                       !__builtin_mul_overflow(rows, sizeof(uint8_t *), &table_bytes);
+    matrix *m = sized ? static_cast<matrix *>(std::malloc(sizeof(matrix))) : nullptr;
+    uint8_t **table = m ? static_cast<uint8_t **>(std::malloc(table_bytes)) : nullptr;
+    uint8_t *block = table ? static_cast<uint8_t *>(std::malloc(block_bytes)) : nullptr;
     if (block == nullptr) {
-        std::free(m->row_table);
+        std::free(table);
         std::free(m);
         *slot = nullptr;
         return 1;
     }
+    *m = {bytes_per_row, rows, table};
     for (uint32_t i = 0; i < rows; ++i) {
-        m->row_table[i] = block;
-        block += bytes_per_row;
+        table[i] = block + std::size_t{i} * bytes_per_row;
     }
+    *slot = m;
     return 0;
 }
 

@@ -6,28 +6,20 @@
 #include <cstdint>
 #include <initializer_list>
 
-namespace {
-
-void release_planes(matrix **red, matrix **green, matrix **blue) noexcept {
-    for (matrix **slot : {red, green, blue}) {
-        matrix_free(*slot);
-        *slot = nullptr;
-    }
-}
-
-} // namespace
-
 extern "C" int bitmap_get_matrices(const bitmap *b, matrix **red, matrix **green,
                                    matrix **blue) noexcept {
-    const uint32_t width = tsr::bitmap_width(b);
-    const uint32_t height = tsr::bitmap_height(b);
+    const uint32_t width = tsr::header_width(b->header);
+    const uint32_t height = tsr::header_height(b->header);
     std::size_t block_bytes = 0;
     // A record built by other means than the reader may describe a block that size_t cannot
     // address; the planes would then not match it.
     if (!tsr::bitmap_block_size(width, height, SIZE_MAX, &block_bytes) ||
         matrix_alloc(red, height, width) != 0 || matrix_alloc(green, height, width) != 0 ||
         matrix_alloc(blue, height, width) != 0) {
-        release_planes(red, green, blue);
+        for (matrix **slot : {red, green, blue}) {
+            matrix_free(*slot);
+            *slot = nullptr;
+        }
         return 1;
     }
 

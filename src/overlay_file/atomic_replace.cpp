@@ -15,40 +15,25 @@ bool refusal(int error) noexcept {
     return error == EACCES || error == EPERM;
 }
 
-// The folder part of a path, held as a handle that needs no permission on the folder
-// itself (O_PATH): a folder that may be written and searched but not read serves too.
-// Files are named relative to it, so that a temporary name needs to fit only as one path
-// component, wherever the target's full path fits.
-class Folder {
-  public:
-    // `path` is split at its last '/'; `name` receives the part after it.
-    Folder(const char *path, const char **name) noexcept {
-        const char *slash = std::strrchr(path, '/');
-        *name = slash == nullptr ? path : slash + 1;
-        char folder[PATH_MAX] = ".";
-        if (slash != nullptr) {
-            const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-            if (length >= sizeof folder) {
-                return;
-            }
-            std::memcpy(folder, path, length);
-            folder[length] = '\0';
+// Opens the folder part of `path` (before its last '/') as a handle that needs no permission
+// on the folder itself (O_PATH): a folder that may be written and searched but not read
+// serves too. Files are named relative to it, so that a temporary name needs to fit only as
+// one path component, wherever the target's full path fits. `name` receives the last part.
+Descriptor open_folder(const char *path, const char **name) noexcept {
+    const char *slash = std::strrchr(path, '/');
+    *name = slash == nullptr ? path : slash + 1;
+    char folder[PATH_MAX] = ".";
+    if (slash != nullptr) {
+        const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+        if (length >= sizeof folder) {
+            return Descriptor();
         }
-        fd_ = retry_interrupted([&] { return open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC); });
+        std::memcpy(folder, path, length);
+        folder[length] = '\0';
     }
-    ~Folder() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Folder(const Folder &) = delete;
-    Folder &operator=(const Folder &) = delete;
-
-    int fd() const noexcept { return fd_; }
-
-  private:
-    int fd_ = -1;
-};
+    return Descriptor(
+        retry_interrupted([&] { return open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+}
 
 // The new file, from its creation until it stands under the name or is gone again.
 class NewFile {
@@ -61,10 +46,10 @@ class NewFile {
         if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
             create_named();
         }
-        refused_ = fd_ < 0 && refusal(errno);
+        created_refused_ = fd_ < 0 && refusal(errno);
         struct stat status {};
         if (fd_ < 0 || fstat(fd_, &status) != 0) {
-            close_file();
+            discard();
             return;
         }
         const mode_t created = status.st_mode & 07777;
@@ -73,33 +58,25 @@ class NewFile {
         // to its owner's cleaner: owner read and write.
         temp_mode_ = (created & mode_) | 0600;
         if (temp_mode_ != created && fchmod(fd_, temp_mode_) != 0) {
-            close_file();
+            discard();
         }
     }
-    ~NewFile() { close_file(); }
-    NewFile(const NewFile &) = delete;
-    NewFile &operator=(const NewFile &) = delete;
+    ~NewFile() { discard(); }
 
-    // Whether the folder refused the new file or the rename over the old one.
-    bool refused() const noexcept { return refused_; }
-
-    bool fill(const OverlayContents &contents) noexcept {
-        return fd_ >= 0 && write_contents(fd_, contents) &&
-               retry_interrupted([&] { return fsync(fd_); }) == 0;
-    }
-
-    // Names the file (if it is unnamed), gives it its mode and renames it over the name.
-    bool replace_name() noexcept {
-        if ((temp_[0] == '\0' && !link_unnamed()) ||
+    // Writes and syncs the contents, names the file (if it is unnamed), gives it its mode
+    // and renames it over the name.
+    Replaced replace(const OverlayContents &contents) noexcept {
+        if (fd_ < 0 || !write_contents(fd_, contents) ||
+            retry_interrupted([&] { return fsync(fd_); }) != 0 ||
+            (temp_[0] == '\0' && !link_unnamed()) ||
             (mode_ != temp_mode_ && fchmod(fd_, mode_) != 0)) {
-            return false;
+            return created_refused_ ? Replaced::refused : Replaced::no;
         }
         if (renameat(folder_, temp_, folder_, name_) != 0) {
-            refused_ = refusal(errno);
-            return false;
+            return refusal(errno) ? Replaced::refused : Replaced::no;
         }
         temp_[0] = '\0';
-        return true;
+        return Replaced::yes;
     }
 
   private:
@@ -107,15 +84,14 @@ class NewFile {
     // EISDIR from a kernel without them) and /proc can name it later: linkat through its
     // /proc/self/fd entry needs no privilege.
     void create_unnamed() noexcept {
-        fd_ = retry_interrupted(
-            [&] { return openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+        fd_.reset(retry_interrupted(
+            [&] { return openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); }));
         if (fd_ < 0) {
             return;
         }
-        std::snprintf(proc_path_, sizeof proc_path_, "/proc/self/fd/%d", fd_);
+        std::snprintf(proc_path_, sizeof proc_path_, "/proc/self/fd/%d", int{fd_});
         if (access(proc_path_, F_OK) != 0) {
-            close(fd_);
-            fd_ = -1;
+            fd_.reset();
             errno = EOPNOTSUPP;
         }
     }
@@ -127,9 +103,9 @@ class NewFile {
     void create_named() noexcept {
         for (unsigned slot = 0; slot < kTempSlots; ++slot) {
             temp_name(name_, slot, temp_);
-            fd_ = retry_interrupted([&] {
+            fd_.reset(retry_interrupted([&] {
                 return openat(folder_, temp_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            });
+            }));
             if (fd_ < 0 && errno == EEXIST) {
                 continue;
             }
@@ -137,8 +113,7 @@ class NewFile {
                             names_file(folder_, temp_, fd_))) {
                 break;
             }
-            close(fd_);
-            fd_ = -1;
+            fd_.reset();
             errno = EEXIST;
         }
         if (fd_ < 0) {
@@ -164,23 +139,18 @@ class NewFile {
 
     // Removes a temporary name that was not renamed away, then closes the file: only now
     // may a cleaner lock it.
-    void close_file() noexcept {
-        if (fd_ < 0) {
-            return;
-        }
-        const int error = errno;
+    void discard() noexcept {
         if (temp_[0] != '\0') {
             unlinkat(folder_, temp_, 0);
+            temp_[0] = '\0';
         }
-        close(fd_);
-        fd_ = -1;
-        errno = error;
+        fd_.reset();
     }
 
     int folder_;
     const char *name_;
-    int fd_ = -1;
-    bool refused_ = false;
+    Descriptor fd_;
+    bool created_refused_ = false;   // the folder refused the new file
     mode_t mode_ = 0;                // the bits the file gets under the name
     mode_t temp_mode_ = 0;           // the bits it has until then
     char temp_[kTempNameBytes] = {}; // empty while the file has no temporary name
@@ -192,16 +162,13 @@ class NewFile {
 Replaced replace_atomically(const char *path, const mode_t *kept_mode,
                             const OverlayContents &contents) noexcept {
     const char *name = nullptr;
-    const Folder folder(path, &name);
-    if (folder.fd() < 0 || *name == '\0') {
+    const Descriptor folder = open_folder(path, &name);
+    if (folder < 0 || *name == '\0') {
         return Replaced::no;
     }
-    remove_dead_temps(folder.fd(), name);
-    NewFile file(folder.fd(), name, kept_mode);
-    if (file.fill(contents) && file.replace_name()) {
-        return Replaced::yes;
-    }
-    return file.refused() ? Replaced::refused : Replaced::no;
+    remove_dead_temps(folder, name);
+    NewFile file(folder, name, kept_mode);
+    return file.replace(contents);
 }
 
 } // namespace tsr

@@ -43,8 +43,6 @@ class PipeSignalBlocked {
         change_thread_mask(SIG_SETMASK, &previous_, nullptr);
         errno = error;
     }
-    PipeSignalBlocked(const PipeSignalBlocked &) = delete;
-    PipeSignalBlocked &operator=(const PipeSignalBlocked &) = delete;
 
   private:
     sigset_t pipe_;
@@ -53,48 +51,35 @@ class PipeSignalBlocked {
     bool was_pending_ = false;
 };
 
-// FIONBIO rather than fcntl, whose symbol in 64-bit file offset builds is from glibc 2.28.
-bool make_blocking(int fd) noexcept {
-    int non_blocking = 0;
-    return ioctl(fd, FIONBIO, &non_blocking) == 0;
-}
-
-// Reserves the blocks that `size` bytes need, without changing the file's length. Only a
-// full disk or quota counts as a failure: a file system that cannot reserve is written
-// all the same.
-bool reserve(int fd, off_t size) noexcept {
-    const int reserved =
-        retry_interrupted([&] { return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size); });
-    return reserved == 0 || (errno != ENOSPC && errno != EDQUOT);
-}
-
-bool finish_regular(int fd, off_t size) noexcept {
-    return retry_interrupted([&] { return ftruncate(fd, size); }) == 0 &&
-           retry_interrupted([&] { return fsync(fd); }) == 0;
-}
-
 } // namespace
 
 InPlace write_in_place(const char *path, const OverlayContents &contents) noexcept {
     const PipeSignalBlocked blocked;
     // Non-blocking only for the open, so that a FIFO without a reader fails at once (ENXIO);
-    // the writes block as they would through any open file.
-    const int fd = retry_interrupted(
-        [&] { return open(path, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC); });
-    if (fd < 0) {
+    // the writes block as they would through any open file. FIONBIO rather than fcntl
+    // clears the flag: fcntl's symbol in 64-bit file offset builds is from glibc 2.28.
+    const Descriptor fd(retry_interrupted(
+        [&] { return open(path, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC); }));
+    int non_blocking = 0;
+    if (fd < 0 || ioctl(fd, FIONBIO, &non_blocking) != 0) {
         return InPlace::failed;
     }
     struct stat status {};
-    const bool regular = fstat(fd, &status) != 0 || S_ISREG(status.st_mode);
+    if (fstat(fd, &status) == 0 && !S_ISREG(status.st_mode)) {
+        return write_contents(fd, contents) ? InPlace::written : InPlace::failed;
+    }
     const off_t size =
         static_cast<off_t>(contents.header_bytes) + static_cast<off_t>(contents.payload_bytes);
-    InPlace result = InPlace::failed;
-    if (make_blocking(fd) && (!regular || reserve(fd, size))) {
-        const bool written = write_contents(fd, contents) && (!regular || finish_regular(fd, size));
-        result = written ? InPlace::written : regular ? InPlace::partial : InPlace::failed;
+    // The blocks are reserved first, the length unchanged, so that a full disk or quota leaves
+    // the file as it was; a file system that cannot reserve is written all the same.
+    if (retry_interrupted([&] { return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size); }) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT)) {
+        return InPlace::failed;
     }
-    close(fd);
-    return result;
+    const bool written = write_contents(fd, contents) &&
+                         retry_interrupted([&] { return ftruncate(fd, size); }) == 0 &&
+                         retry_interrupted([&] { return fsync(fd); }) == 0;
+    return written ? InPlace::written : InPlace::partial;
 }
 
 } // namespace tsr

@@ -36,7 +36,7 @@ void remove_dead_temps(int folder, const char *name) noexcept {
     char temp[kTempNameBytes];
     for (unsigned slot = 0; slot < kTempSlots; ++slot) {
         temp_name(name, slot, temp);
-        const int fd = open_leftover(folder, temp);
+        const Descriptor fd(open_leftover(folder, temp));
         if (fd < 0) {
             continue;
         }
@@ -45,7 +45,6 @@ void remove_dead_temps(int folder, const char *name) noexcept {
             flock(fd, LOCK_EX | LOCK_NB) == 0 && names_file(folder, temp, fd)) {
             unlinkat(folder, temp, 0);
         }
-        close(fd);
     }
 }
 

@@ -1,7 +1,5 @@
 #include "overlay_file/overlay_store.h"
 
-#include "common/checked_size.h"
-#include "overlay_file/overlay_header.h"
 #include "overlay_file/writer_parts.h"
 
 #include <cerrno>
@@ -20,15 +18,11 @@ constexpr OverlayStoreOutcome kFailed{2, 0};
 // A partial file must not stand under `name`, which alone marks a finished overlay.
 OverlayStoreOutcome write_node(const char *node, const char *name,
                                const OverlayContents &contents) noexcept {
-    switch (write_in_place(node, contents)) {
-    case InPlace::written:
-        return kSaved;
-    case InPlace::partial:
+    const InPlace written = write_in_place(node, contents);
+    if (written == InPlace::partial) {
         return {kFailed.result, unlink(name) == 0 || errno == ENOENT ? 0 : errno};
-    case InPlace::failed:
-        break;
     }
-    return kFailed;
+    return written == InPlace::written ? kSaved : kFailed;
 }
 
 // A regular file, or none, is replaced whole. A regular file whose folder refuses a new
@@ -46,7 +40,7 @@ OverlayStoreOutcome write_regular(const char *file, const char *name, const mode
 // missing is refused, since creating the target could put a file anywhere the link points,
 // outside the folder too. Anything but a regular file or nothing (a device, a FIFO) cannot
 // be replaced without replacing the node itself, so it is written in place.
-OverlayStoreOutcome write_contents(const char *path, const OverlayContents &contents) noexcept {
+OverlayStoreOutcome write_path(const char *path, const OverlayContents &contents) noexcept {
     struct stat status {};
     if (lstat(path, &status) != 0) {
         return errno == ENOENT ? write_regular(path, path, nullptr, contents) : kFailed;
@@ -66,15 +60,21 @@ OverlayStoreOutcome write_contents(const char *path, const OverlayContents &cont
 
 } // namespace
 
+// A width in pixels or a height beyond the header's 16-bit fields is refused: a header with
+// only their low bits would describe a different picture.
 OverlayStoreOutcome overlay_store(const matrix &m, const char *path) noexcept {
+    const uint32_t width = m.width / 2;
     std::size_t payload_bytes = 0;
-    if (!overlay_header_describes(m) || !checked_multiply(m.width, m.height, &payload_bytes) ||
-        payload_bytes == 0) {
+    if (width > 0xFFFF || m.height > 0xFFFF ||
+        __builtin_mul_overflow(m.width, m.height, &payload_bytes) || payload_bytes == 0) {
         return kFailed;
     }
-    uint8_t header[kOverlayHeaderBytes];
-    overlay_build_header(m, header);
-    return write_contents(path, {header, sizeof header, m.row_table[0], payload_bytes});
+    uint8_t header[kOverlayHeaderBytes] = {'o', 'g', '2', '0', 2, 16, 0, 0, 0, 0, 0xFF, 0xFF, 1};
+    header[6] = static_cast<uint8_t>(width);
+    header[7] = static_cast<uint8_t>(width >> 8);
+    header[8] = static_cast<uint8_t>(m.height);
+    header[9] = static_cast<uint8_t>(m.height >> 8);
+    return write_path(path, {header, sizeof header, m.row_table[0], payload_bytes});
 }
 
 } // namespace tsr

@@ -1,15 +1,14 @@
 // The writer's parts below overlay_save: the atomic replace, the in-place write and the
-// leftover cleaner that the replace runs first, with the plain write loop they share.
+// leftover cleaner that the replace runs first.
 #ifndef TESSORIN_OVERLAY_FILE_WRITER_PARTS_H
 #define TESSORIN_OVERLAY_FILE_WRITER_PARTS_H
 
+#include "common/file_io.h"
 #include "overlay_file/temp_name.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
-#include <unistd.h>
 
 namespace tsr {
 
@@ -21,30 +20,9 @@ struct OverlayContents {
     std::size_t payload_bytes;
 };
 
-// Makes `call` again while a signal handler installed without SA_RESTART interrupts it.
-template <class Call> auto retry_interrupted(Call call) noexcept {
-    auto result = call();
-    while (result == -1 && errno == EINTR) {
-        result = call();
-    }
-    return result;
-}
-
-// Writes all `size` bytes at `data` to `fd`, however many calls that takes.
-inline bool write_all(int fd, const uint8_t *data, std::size_t size) noexcept {
-    while (size > 0) {
-        const ssize_t n = retry_interrupted([&] { return write(fd, data, size); });
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 inline bool write_contents(int fd, const OverlayContents &c) noexcept {
-    return write_all(fd, c.header, c.header_bytes) && write_all(fd, c.payload, c.payload_bytes);
+    return transfer_all(::write, fd, c.header, c.header_bytes) == c.header_bytes &&
+           transfer_all(::write, fd, c.payload, c.payload_bytes) == c.payload_bytes;
 }
 
 enum class Replaced {
@@ -54,13 +32,11 @@ enum class Replaced {
 };
 
 // Writes `contents` to a new file in the folder of `path`, syncs it and renames it over
-// `path`, so that the name shows the old state or the whole new file. The new file gets
-// the permission bits of `*kept_mode` when it is given, else those of a file created with
-// 0666 (the umask's and the folder's defaults applied). It is unnamed while it is written
-// where the file system allows (O_TMPFILE, named through /proc), so that a writer killed
-// then leaves nothing; else, and for the moment between naming it and the rename, it stands
-// under a temporary name that remove_dead_temps recognises, locked, with owner read and
-// write and no bit for others that the created or the kept mode lacks.
+// `path`. The new file gets the bits of `*kept_mode` when it is given, else those of a file
+// created with 0666. It is unnamed while it is written where the file system allows
+// (O_TMPFILE), so that a killed writer leaves nothing; else, and between naming it and the
+// rename, it stands under a temporary name, locked, with the bits that both modes share
+// plus owner read and write.
 Replaced replace_atomically(const char *path, const mode_t *kept_mode,
                             const OverlayContents &contents) noexcept;
 
@@ -70,21 +46,19 @@ enum class InPlace {
     partial, // the regular file under the name may hold part of the contents
 };
 
-// Writes `contents` into the node that stands under `path` (a FIFO, a device, or a
-// regular file that cannot be replaced), which it never creates. A FIFO without a reader
-// is refused rather than waited for, and a reader that leaves gives a failure, never a
-// SIGPIPE. A regular file gets the space first where the file system can reserve it, so
-// that a full disk leaves it unchanged; it is then overwritten, cut to length and synced.
+// Writes `contents` into the node under `path` (a FIFO, a device, or a regular file that
+// cannot be replaced), never creating it. A FIFO without a reader is refused at once; a
+// reader that leaves gives a failure, never a SIGPIPE. A regular file gets the space first
+// where the file system can reserve it, then is overwritten, cut to length and synced.
 InPlace write_in_place(const char *path, const OverlayContents &contents) noexcept;
 
 // Whether `entry` in `folder` still names the file open as `fd`, without following a link.
 bool names_file(int folder, const char *entry, int fd) noexcept;
 
 // Removes from `folder` (a handle) the temporary files for `name` that dead writers left:
-// regular files whose lock can be taken. A writer holds an exclusive flock on its
-// temporary from its creation until it is renamed or removed, and the kernel drops the
-// lock when the writer dies. A leftover that cannot be opened (another user's) stays and
-// keeps its slot; failures are not reported.
+// regular files whose lock can be taken, since a writer holds an exclusive flock on its
+// temporary until it is renamed or removed. One that cannot be opened (another user's)
+// stays; failures are not reported.
 void remove_dead_temps(int folder, const char *name) noexcept;
 
 } // namespace tsr

@@ -1,6 +1,6 @@
 #include "tessorin.h"
 
-#include "image/regular_file.h"
+#include "common/file_io.h"
 #include "mardel.h"
 #include "overlay_file/overlay_store.h"
 
@@ -8,7 +8,6 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <syslog.h>
-#include <unistd.h>
 
 namespace {
 
@@ -34,37 +33,23 @@ void log_error(const char *message) noexcept {
     return text;
 }
 
-// Opens the colour-key file when it is a regular file; anything else counts as missing.
-std::FILE *open_colour_key(const char *name) noexcept {
-    uint64_t size = 0;
-    const int fd = tsr::open_regular_file(name, &size);
-    std::FILE *file = fd < 0 ? nullptr : fdopen(fd, "r");
-    if (fd >= 0 && file == nullptr) {
-        close(fd);
-    }
-    return file;
-}
-
-// A file from which fewer than three fields convert sets no key; a missing file is no error.
+// A file from which fewer than three fields convert sets no key; a missing file, or one that
+// is not a regular file, is no error.
 ColourKey read_colour_key(const char *name) noexcept {
     ColourKey key;
-    std::FILE *file = open_colour_key(name);
+    uint64_t size = 0;
+    tsr::Descriptor fd = tsr::open_regular_file(name, &size);
+    std::FILE *file = fd < 0 ? nullptr : fdopen(fd, "r");
     if (file == nullptr) {
         return key;
     }
-    unsigned r = 0;
-    unsigned g = 0;
-    unsigned b = 0;
-    if (std::fscanf(file, "%02x%02x%02x", &r, &g, &b) == 3) {
-        key = {r, g, b};
+    fd.release();
+    ColourKey read;
+    if (std::fscanf(file, "%02x%02x%02x", &read.r, &read.g, &read.b) == 3) {
+        key = read;
     }
     std::fclose(file);
     return key;
-}
-
-bool exists(const char *name) noexcept {
-    struct stat status {};
-    return stat(name, &status) == 0;
 }
 
 // Whether snprintf's result `length` says that the whole name fits its buffer of `size`
@@ -73,35 +58,28 @@ bool formed(int length, std::size_t size) noexcept {
     return length >= 0 && static_cast<std::size_t>(length) < size;
 }
 
-// Reports that a file which failed to save could not be removed, with the removal's error.
-void log_removal_failure(const char *name, int error) noexcept {
-    char buffer[256];
-    syslog(LOG_ERR, "Could not remove %s: %s\n", name,
-           error_text(strerror_r(error, buffer, sizeof buffer), buffer));
-}
-
 // Builds the overlay file `name` from the directory's bitmap; returns 0, -5 or -6.
 int build_overlay(const char *name, const char *bitmap_name, ColourKey key, float step_y,
                   float step_x) noexcept {
-    matrix *picture = nullptr;
-    int result = 0;
+    matrix *picture = nullptr; // a failed scale leaves it null
     if (overlay_scale(&picture, bitmap_name, key.r, key.g, key.b, step_y, step_x) != 0) {
         log_error("Could not scale the overlay\n");
-        result = -5;
-    } else {
-        // The save removes a partial file of its own; what else stands under the name now is
-        // what stood there before or another caller's work.
-        const tsr::OverlayStoreOutcome saved = tsr::overlay_store(*picture, name);
-        if (saved.result != 0) {
-            log_error("Could not save the overlay\n");
-            if (saved.removal_error != 0) {
-                log_removal_failure(name, saved.removal_error);
-            }
-            result = -6;
-        }
+        return -5;
     }
+    // The save removes a partial file of its own; what else stands under the name now is
+    // what stood there before or another caller's work.
+    const tsr::OverlayStoreOutcome saved = tsr::overlay_store(*picture, name);
     matrix_free(picture);
-    return result;
+    if (saved.result == 0) {
+        return 0;
+    }
+    log_error("Could not save the overlay\n");
+    if (saved.removal_error != 0) {
+        char buffer[256];
+        syslog(LOG_ERR, "Could not remove %s: %s\n", name,
+               error_text(strerror_r(saved.removal_error, buffer, sizeof buffer), buffer));
+    }
+    return -6;
 }
 
 } // namespace
@@ -151,7 +129,7 @@ extern "C" int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *
         return -4;
     }
     // Any file under the overlay name is a finished overlay: the directory is the cache.
-    if (exists(path)) {
+    if (stat(path, &status) == 0) {
         return 0;
     }
     const ColourKey key = read_colour_key(key_name);

@@ -4,7 +4,7 @@
 
 #include "tessorin.h"
 
-#include "overlay_file/overlay_header.h"
+#include "overlay_file/overlay_store.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>

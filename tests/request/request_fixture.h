@@ -6,7 +6,7 @@
 
 #include "tessorin.h"
 
-#include "overlay_file/overlay_header.h"
+#include "overlay_file/overlay_store.h"
 #include "request/platform_fake.h"
 #include "request/scale_spy.h"
 #include "support/bmp_file.h"

@@ -2,7 +2,7 @@
 #ifndef TESSORIN_TOOL_OVERLAY_READER_H
 #define TESSORIN_TOOL_OVERLAY_READER_H
 
-#include "overlay_file/overlay_header.h"
+#include "overlay_file/overlay_store.h"
 
 #include <array>
 #include <cstdint>
