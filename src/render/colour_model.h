@@ -35,10 +35,11 @@ static_assert(std::endian::native == std::endian::little,
 
 // A pixel's colour as one word, for comparisons: its blue, green and red bytes in bits 8 to
 // 31. The word read holds a fourth byte, which belongs to the next pixel (or to a spare
-// byte after the row) and is shifted out.
+// byte after the row) and is shifted out. The compiler reads the four bytes as one
+// unaligned word; through memcpy, the device's compiler also stores that word to the stack.
 inline uint32_t colour_word(const uint8_t *bgr) noexcept {
-    uint32_t word;
-    std::memcpy(&word, bgr, 4);
+    const uint32_t word =
+        uint32_t{bgr[0]} | uint32_t{bgr[1]} << 8 | uint32_t{bgr[2]} << 16 | uint32_t{bgr[3]} << 24;
     return word << 8;
 }
 
