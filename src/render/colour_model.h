@@ -35,10 +35,11 @@ static_assert(std::endian::native == std::endian::little,
 
 // A pixel's colour as one word, for comparisons: its blue, green and red bytes in bits 8 to
 // 31. The word read holds a fourth byte, which belongs to the next pixel (or to a spare
-// byte after the row) and is shifted out.
+// byte after the row) and is shifted out. The compiler reads the four bytes as one
+// unaligned word; through memcpy, the device's compiler also stores that word to the stack.
 inline uint32_t colour_word(const uint8_t *bgr) noexcept {
-    uint32_t word;
-    std::memcpy(&word, bgr, 4);
+    const uint32_t word =
+        uint32_t{bgr[0]} | uint32_t{bgr[1]} << 8 | uint32_t{bgr[2]} << 16 | uint32_t{bgr[3]} << 24;
     return word << 8;
 }
 
@@ -135,10 +136,13 @@ inline void store_pair(uint8_t *out, Yuv a, Yuv b) noexcept {
 }
 
 // The four bytes of a pair of two samples of one colour, as store_pair writes them, in one
-// word that can be stored again at once.
+// word that can be stored again at once. pair_chroma(s, s) is (s >> 10) + 128: s rounded down
+// to a multiple of 1024, plus s, is 2048 (s >> 10) plus less than 1024. The compiler does not
+// see it, and the shorter form saves two instructions a byte.
 inline uint32_t solid_word(Yuv p) noexcept {
-    uint8_t bytes[4];
-    store_pair(bytes, p, p);
+    const auto chroma = [](int32_t s) { return static_cast<uint8_t>((s >> 10) + 128); };
+    const auto y = static_cast<uint8_t>(p.y);
+    const uint8_t bytes[4] = {chroma(p.cb_sum), y, chroma(p.cr_sum), y};
     uint32_t word;
     std::memcpy(&word, bytes, 4);
     return word;

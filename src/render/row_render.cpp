@@ -12,68 +12,54 @@ inline void store_word(uint8_t *out, uint32_t word) noexcept {
     std::memcpy(__builtin_assume_aligned(out, 4), &word, 4);
 }
 
-// Flat areas of a picture and the keyed background repeat one colour from sample to sample;
-// the conversion of the last colour seen is kept and reused, and so is the word of a pair
-// of two samples of it, made when a pair first needs it. It starts as black's.
-class RepeatingConverter {
-  public:
-    explicit RepeatingConverter(uint32_t key) noexcept
-        : key_(key), last_(convert(kBlack, key == 0)) {}
-
-    bool repeats(uint32_t colour) const noexcept { return colour == colour_; }
-    Yuv last() const noexcept { return last_; }
-
-    Yuv operator()(const uint8_t *bgr, uint32_t colour) noexcept {
-        if (!repeats(colour)) {
-            colour_ = colour;
-            last_ = convert(bgr, colour == key_);
-        }
-        return last_;
-    }
-
-    // The word of a pair of two samples of the last colour.
-    uint32_t word() noexcept {
-        if (word_colour_ != colour_) {
-            word_colour_ = colour_;
-            word_ = solid_word(last_);
-        }
-        return word_;
-    }
-
-  private:
-    static constexpr uint8_t kBlack[3] = {0, 0, 0};
-    uint32_t key_;
-    uint32_t colour_ = 0;
-    Yuv last_;
-    uint32_t word_colour_ = 1; // no colour word: no word made yet
-    uint32_t word_ = 0;
-};
-
-// Reductions: each pixel samples its own source pixel, so each is converted where it is
-// packed. A pair whose two samples repeat the last colour stores that colour's word.
-inline void reduce_pair(const uint8_t *a, const uint8_t *b, RepeatingConverter &convert_at,
-                        uint8_t *out) noexcept {
-    const uint32_t colour_a = colour_word(a);
-    if (!convert_at.repeats(colour_a)) {
-        const Yuv first = convert_at(a, colour_a);
-        store_pair(out, first, convert_at(b, colour_word(b)));
-        return;
-    }
-    const uint32_t colour_b = colour_word(b);
-    if (convert_at.repeats(colour_b)) {
-        store_word(out, convert_at.word());
-        return;
-    }
-    const Yuv first = convert_at.last();
-    store_pair(out, first, convert_at(b, colour_b));
+// An inside sample, keyed when its colour is the key's. Most samples differ from the key
+// in red, which settles it with one test.
+inline Yuv sample(const uint8_t *bgr, uint32_t key) noexcept {
+    return convert(bgr, bgr[2] == key >> 24 && colour_word(bgr) == key);
 }
 
+// Whether two samples are of one colour, red compared first: most samples that change
+// colour differ in red.
+inline bool same_colour(const uint8_t *a, const uint8_t *b) noexcept {
+    return a[2] == b[2] && a[1] == b[1] && a[0] == b[0];
+}
+
+// Whether the four samples of the group at `offset` are all of the colour `colour`.
+inline bool group_is(const uint8_t *source, const std::size_t *offset, uint32_t colour) noexcept {
+    return colour_word(source + offset[0]) == colour && colour_word(source + offset[1]) == colour &&
+           colour_word(source + offset[2]) == colour && colour_word(source + offset[3]) == colour;
+}
+
+// Reductions: each pixel samples its own source pixel, so each is converted where it is
+// packed, a group of four at a time. Where the step is small and the picture smooth, the
+// second sample of a pair repeats the first and takes its conversion. Flat areas and the
+// keyed background come in runs of groups of one colour, converted once: each group of
+// the run stores that colour's word. A group is tested for a run only when its first pair
+// repeats a colour. The loop carries nothing from group to group, so that the device's
+// compiler keeps what it needs in registers.
 void reduce(const uint8_t *source, const std::size_t *offset, uint32_t groups, uint32_t key,
             uint8_t *out) noexcept {
-    RepeatingConverter convert_at(key);
-    for (const uint8_t *end = out + 8 * std::size_t{groups}; out != end; offset += 4, out += 8) {
-        reduce_pair(source + offset[0], source + offset[1], convert_at, out);
-        reduce_pair(source + offset[2], source + offset[3], convert_at, out + 4);
+    for (const uint8_t *end = out + 8 * std::size_t{groups}; out != end;) {
+        const uint8_t *p[4] = {source + offset[0], source + offset[1], source + offset[2],
+                               source + offset[3]};
+        const Yuv a = sample(p[0], key);
+        const bool pair_repeats = same_colour(p[1], p[0]);
+        if (pair_repeats && group_is(source, offset, colour_word(p[0]))) {
+            const uint32_t colour = colour_word(p[0]);
+            const uint32_t word = solid_word(a);
+            do {
+                store_word(out, word);
+                store_word(out + 4, word);
+                offset += 4;
+                out += 8;
+            } while (out != end && group_is(source, offset, colour));
+            continue;
+        }
+        store_pair(out, a, pair_repeats ? a : sample(p[1], key));
+        const Yuv c = sample(p[2], key);
+        store_pair(out + 4, c, same_colour(p[3], p[2]) ? c : sample(p[3], key));
+        offset += 4;
+        out += 8;
     }
 }
 
@@ -115,8 +101,7 @@ void render_groups(const uint8_t *source, const ColumnPlan &c, uint32_t first, u
         for (uint32_t i = 0; i < 2; ++i) {
             Yuv &kept = carried.position[(k + i) % 4];
             if (k + i < inside) {
-                const uint8_t *bgr = source + c.offset[k + i];
-                kept = convert(bgr, colour_word(bgr) == key);
+                kept = sample(source + c.offset[k + i], key);
                 pair[i] = kept;
             } else {
                 pair[i] = outside(kept);

@@ -1,8 +1,8 @@
 // The optimised overlay_scale against the plain walk it replaces: same result, same size
 // and every byte the same, over pictures and steps that reach each of its shortcuts (a
 // column table shared by every row, copied rows, conversions shared between neighbouring
-// pixels, a repeated colour and its stored word reused, the sample-by-sample end of each
-// row, rows past the picture) and the steps that make no output at all.
+// pixels, runs of one colour stored as one word, the sample-by-sample end of each row, rows
+// past the picture) and the steps that make no output at all.
 #include "plain_walk.h"
 #include "scaled_overlay.h"
 #include "support/temp_dir.h"
