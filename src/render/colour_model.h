@@ -92,9 +92,8 @@ constexpr uint8_t pair_chroma(int32_t s0, int32_t s1) noexcept {
 // pair_chroma's, since (f0 + 128 + f1 + 128) / 2 = (f0 + f1) / 2 + 128 exactly. The chroma
 // bytes are added in 16-bit lanes, whose sums of at most 510 never carry into the next.
 constexpr uint32_t pair_word(uint32_t a, uint32_t b) noexcept {
-    constexpr uint32_t kChroma = 0x00FF00FFu;
-    const uint32_t mean = ((a & kChroma) + (b & kChroma)) >> 1;
-    return (mean & kChroma) | (a & 0x0000FF00u) | (b & 0xFF000000u);
+    const uint32_t mean = ((a & 0x00FF00FFu) + (b & 0x00FF00FFu)) >> 1;
+    return (mean & 0x00FF00FFu) | (a & 0x0000FF00u) | (b & 0xFF000000u);
 }
 
 namespace check {

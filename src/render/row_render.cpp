@@ -63,16 +63,13 @@ void reduce(const uint8_t *source, const std::size_t *offset, uint32_t groups, u
     }
 }
 
-// The word of the pair whose columns' words `pick` points to. pair_word(a, a) is a; the test
-// saves the mixing where a pair samples one colour, as most pairs of an enlargement do.
-inline uint32_t picked_pair(const uint32_t *const *pick) noexcept {
-    const uint32_t a = *pick[0], b = *pick[1];
+// pair_word(a, a) is a: most pairs of an enlargement sample one colour and skip the mixing.
+inline uint32_t pair_of(uint32_t a, uint32_t b) noexcept {
     return a == b ? a : pair_word(a, b);
 }
 
-// Enlargements convert each distinct source column once per row, into the word of a pair
-// of two of its pixels, which a run of columns of one colour shares; then the pairs are
-// picked a group of two at a time, half the loop steps of one at a time.
+// Enlargements convert each distinct source column once per row into the word of a pair of
+// two of its pixels, shared by a run of one colour; then pick pairs two at a time, half the steps.
 void enlarge(const uint8_t *source, const ColumnPlan &c, uint32_t key, uint8_t *out) noexcept {
     uint32_t colour = 1; // no colour word: the first column is converted
     uint32_t word = 0;
@@ -87,8 +84,8 @@ void enlarge(const uint8_t *source, const ColumnPlan &c, uint32_t key, uint8_t *
     const uint32_t *const *pick = c.pick;
     for (const uint8_t *end = out + 8 * std::size_t{c.fast_groups}; out != end;
          pick += 4, out += 8) {
-        store_word(out, picked_pair(pick));
-        store_word(out + 4, picked_pair(pick + 2));
+        store_word(out, pair_of(*pick[0], *pick[1]));
+        store_word(out + 4, pair_of(*pick[2], *pick[3]));
     }
 }
 
