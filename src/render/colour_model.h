@@ -89,10 +89,10 @@ constexpr uint8_t pair_chroma(int32_t s0, int32_t s1) noexcept {
 
 // The word of a pair (Cb Y0 Cr Y1, Cb in the low byte) from the words of two pairs of one
 // colour each, which hold their chroma bytes f + 128: the same chroma bytes as
-// pair_chroma's, since (f0 + 128 + f1 + 128) / 2 = (f0 + f1) / 2 + 128 exactly. A per-byte
-// floor average (x & y) + ((x ^ y) >> 1) never carries between bytes.
+// pair_chroma's, since (f0 + 128 + f1 + 128) / 2 = (f0 + f1) / 2 + 128 exactly. The chroma
+// bytes are added in 16-bit lanes, whose sums of at most 510 never carry into the next.
 constexpr uint32_t pair_word(uint32_t a, uint32_t b) noexcept {
-    const uint32_t mean = (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu);
+    const uint32_t mean = ((a & 0x00FF00FFu) + (b & 0x00FF00FFu)) >> 1;
     return (mean & 0x00FF00FFu) | (a & 0x0000FF00u) | (b & 0xFF000000u);
 }
 

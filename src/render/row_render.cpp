@@ -63,10 +63,13 @@ void reduce(const uint8_t *source, const std::size_t *offset, uint32_t groups, u
     }
 }
 
-// Enlargements convert each distinct source column once per row, into the word of a pair
-// of two of its pixels, which a run of columns of one colour shares; then a pair whose two
-// pixels have one word (one column, or two of one colour) stores it, and any other pair
-// mixes the two words.
+// pair_word(a, a) is a: most pairs of an enlargement sample one colour and skip the mixing.
+inline uint32_t pair_of(uint32_t a, uint32_t b) noexcept {
+    return a == b ? a : pair_word(a, b);
+}
+
+// Enlargements convert each distinct source column once per row into the word of a pair of
+// two of its pixels, shared by a run of one colour; then pick pairs two at a time, half the steps.
 void enlarge(const uint8_t *source, const ColumnPlan &c, uint32_t key, uint8_t *out) noexcept {
     uint32_t colour = 1; // no colour word: the first column is converted
     uint32_t word = 0;
@@ -80,12 +83,9 @@ void enlarge(const uint8_t *source, const ColumnPlan &c, uint32_t key, uint8_t *
     }
     const uint32_t *const *pick = c.pick;
     for (const uint8_t *end = out + 8 * std::size_t{c.fast_groups}; out != end;
-         pick += 2, out += 4) {
-        const uint32_t a = *pick[0];
-        const uint32_t b = *pick[1];
-        // pair_word(a, a) is a; the test saves the mixing where a pair samples one colour,
-        // as most pairs of an enlargement do.
-        store_word(out, a == b ? a : pair_word(a, b));
+         pick += 4, out += 8) {
+        store_word(out, pair_of(*pick[0], *pick[1]));
+        store_word(out + 4, pair_of(*pick[2], *pick[3]));
     }
 }
 
