@@ -1,7 +1,6 @@
 #include "overlay_file/writer_parts.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -89,7 +88,7 @@ class NewFile {
         if (fd_ < 0) {
             return;
         }
-        std::snprintf(proc_path_, sizeof proc_path_, "/proc/self/fd/%d", int{fd_});
+        proc_fd_path(fd_, proc_path_);
         if (access(proc_path_, F_OK) != 0) {
             fd_.reset();
             errno = EOPNOTSUPP;
@@ -150,11 +149,11 @@ class NewFile {
     int folder_;
     const char *name_;
     Descriptor fd_;
-    bool created_refused_ = false;   // the folder refused the new file
-    mode_t mode_ = 0;                // the bits the file gets under the name
-    mode_t temp_mode_ = 0;           // the bits it has until then
-    char temp_[kTempNameBytes] = {}; // empty while the file has no temporary name
-    char proc_path_[32] = {};        // the unnamed file's entry under /proc
+    bool created_refused_ = false;          // the folder refused the new file
+    mode_t mode_ = 0;                       // the bits the file gets under the name
+    mode_t temp_mode_ = 0;                  // the bits it has until then
+    char temp_[kTempNameBytes] = {};        // empty while the file has no temporary name
+    char proc_path_[kProcFdPathBytes] = {}; // the unnamed file's entry under /proc
 };
 
 } // namespace

@@ -8,15 +8,39 @@ namespace tsr {
 
 namespace {
 
+// Gives a file of this user in `folder` owner read and write, through /proc on the inode
+// that was examined, so that a name swapped meanwhile changes nothing else.
+bool give_owner_access(int folder, const char *entry) noexcept {
+    const Descriptor path(openat(folder, entry, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (path < 0 || fstat(path, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != geteuid()) {
+        return false;
+    }
+    char proc_path[kProcFdPathBytes];
+    proc_fd_path(path, proc_path);
+    return chmod(proc_path, (status.st_mode & 07777) | 0600) == 0;
+}
+
 // Opens a possible leftover without following a link or waiting for a FIFO: for reading,
-// or for writing where its mode allows only that.
+// or for writing where its mode allows only that. A writer killed before it gave its file
+// owner read and write (under a umask that takes both away) leaves one that neither open
+// reaches; being its owner, this user gives them back and opens it then.
 int open_leftover(int folder, const char *entry) noexcept {
-    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const int fd = retry_interrupted([&] { return openat(folder, entry, O_RDONLY | kFlags); });
+    const auto open_for = [&](int access) {
+        return retry_interrupted([&] {
+            return openat(folder, entry, access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        });
+    };
+    int fd = open_for(O_RDONLY);
     if (fd >= 0 || errno != EACCES) {
         return fd;
     }
-    return retry_interrupted([&] { return openat(folder, entry, O_WRONLY | kFlags); });
+    fd = open_for(O_WRONLY);
+    if (fd >= 0 || errno != EACCES || !give_owner_access(folder, entry)) {
+        return fd;
+    }
+    return open_for(O_RDONLY);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <sys/types.h>
 
 namespace tsr {
@@ -51,6 +52,13 @@ enum class InPlace {
 // reader that leaves gives a failure, never a SIGPIPE. A regular file gets the space first
 // where the file system can reserve it, then is overwritten, cut to length and synced.
 InPlace write_in_place(const char *path, const OverlayContents &contents) noexcept;
+
+// The /proc entry of the open file `fd`: a path through which calls reach that very file,
+// whatever its names are or become.
+constexpr std::size_t kProcFdPathBytes = 32;
+inline void proc_fd_path(int fd, char (&path)[kProcFdPathBytes]) noexcept {
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+}
 
 // Whether `entry` in `folder` still names the file open as `fd`, without following a link.
 bool names_file(int folder, const char *entry, int fd) noexcept;

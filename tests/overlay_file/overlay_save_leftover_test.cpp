@@ -106,13 +106,15 @@ TEST(OverlaySaveLeftovers, DeadWritersTemporaryGoesWithTheNextSaveOfItsNameOnly)
     }
 }
 
-// A dead writer's leftover goes whatever its mode, as long as its owner may open it for
-// reading or for writing, and in a folder that may be searched but not listed too.
-TEST(OverlaySaveLeftovers, OwnLeftoverGoesUnderAnyOpenableModeAndFolder) {
+// A dead writer's leftover of this user goes whatever its mode, in a folder that may be
+// searched but not listed too. Mode 0 is what a writer killed before it gave its temporary
+// owner read and write leaves under a umask that takes both away.
+TEST(OverlaySaveLeftovers, OwnLeftoverGoesUnderAnyModeAndFolder) {
     struct Case {
         mode_t file_mode, folder_mode;
     };
-    const Case cases[] = {{0600, 0700}, {0400, 0700}, {0200, 0700}, {0600, 0300}, {0200, 0300}};
+    const Case cases[] = {{0600, 0700}, {0400, 0700}, {0200, 0700}, {0000, 0700},
+                          {0600, 0300}, {0200, 0300}, {0000, 0300}};
     const PatternMatrix picture(2, 16);
     const uid_t user = tessorin_test::saving_user();
     for (const Case &c : cases) {
