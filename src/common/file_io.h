@@ -67,9 +67,8 @@ class Descriptor {
 };
 
 // Opens `path` for reading when it is a regular file (after following links), with its
-// size in *size; an invalid descriptor otherwise. The open never waits: a FIFO without a
-// writer or a device is refused before anything is read from it, since a read from it could
-// block the caller or never end.
+// size in *size; an invalid descriptor otherwise. The open never waits, and a FIFO or a
+// device, whose reads could block or never end, is refused before anything is read.
 inline Descriptor open_regular_file(const char *path, uint64_t *size) noexcept {
     Descriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};

@@ -23,9 +23,8 @@ bool give_owner_access(int folder, const char *entry) noexcept {
 }
 
 // Opens a possible leftover without following a link or waiting for a FIFO: for reading,
-// or for writing where its mode allows only that. A writer killed before it gave its file
-// owner read and write (under a umask that takes both away) leaves one that neither open
-// reaches; being its owner, this user gives them back and opens it then.
+// or for writing where its mode allows only that, or, where a writer was killed before it
+// gave its own file owner read and write (a umask may take both), after giving them.
 int open_leftover(int folder, const char *entry) noexcept {
     const auto open_for = [&](int access) {
         return retry_interrupted([&] {

@@ -53,8 +53,7 @@ enum class InPlace {
 // where the file system can reserve it, then is overwritten, cut to length and synced.
 InPlace write_in_place(const char *path, const OverlayContents &contents) noexcept;
 
-// The /proc entry of the open file `fd`: a path through which calls reach that very file,
-// whatever its names are or become.
+// The /proc entry of the open file `fd`, a path to that very file whatever its names become.
 constexpr std::size_t kProcFdPathBytes = 32;
 inline void proc_fd_path(int fd, char (&path)[kProcFdPathBytes]) noexcept {
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
