@@ -87,6 +87,12 @@ constexpr uint8_t pair_chroma(int32_t s0, int32_t s1) noexcept {
     return static_cast<uint8_t>((((s0 & -1024) + s1) >> 11) + 128);
 }
 
+// pair_chroma(s, s): s rounded down to a multiple of 1024, plus s, is 2048 (s >> 10) plus
+// less than 1024. The compiler does not see it, and this form saves two instructions a byte.
+constexpr uint8_t solid_chroma(int32_t s) noexcept {
+    return static_cast<uint8_t>((s >> 10) + 128);
+}
+
 // The word of a pair (Cb Y0 Cr Y1, Cb in the low byte) from the words of two pairs of one
 // colour each, which hold their chroma bytes f + 128: the same chroma bytes as
 // pair_chroma's, since (f0 + 128 + f1 + 128) / 2 = (f0 + f1) / 2 + 128 exactly. The chroma
@@ -102,9 +108,15 @@ constexpr int32_t floor_half(int32_t v) {
 }
 // Every pair of chroma values f0, f1 (f0 from `from` to `from + 31`: a compiler evaluates a
 // constant expression in a bounded number of steps), their sums with the smallest and the
-// largest remainder, and their words with both chroma bytes, other luma bytes.
-constexpr bool both_forms_give_the_rounded_mean(int32_t from) {
+// largest remainder, and their words with both chroma bytes, other luma bytes; and each
+// value's sums alone, as a pair of one colour has them.
+constexpr bool every_form_gives_the_rounded_mean(int32_t from) {
     for (int32_t f0 = from; f0 < from + 32; ++f0) {
+        for (int32_t e = 0; e < 1024; e += 1023) {
+            if (solid_chroma(1024 * f0 + e) != pair_chroma(1024 * f0 + e, 1024 * f0 + e)) {
+                return false;
+            }
+        }
         for (int32_t f1 = -128; f1 < 128; ++f1) {
             const auto expected = static_cast<uint32_t>(floor_half(f0 + f1) + 128);
             for (int32_t e = 0; e < 1024; e += 1023) {
@@ -121,10 +133,10 @@ constexpr bool both_forms_give_the_rounded_mean(int32_t from) {
     }
     return true;
 }
-static_assert(both_forms_give_the_rounded_mean(-128) && both_forms_give_the_rounded_mean(-96));
-static_assert(both_forms_give_the_rounded_mean(-64) && both_forms_give_the_rounded_mean(-32));
-static_assert(both_forms_give_the_rounded_mean(0) && both_forms_give_the_rounded_mean(32));
-static_assert(both_forms_give_the_rounded_mean(64) && both_forms_give_the_rounded_mean(96));
+static_assert(every_form_gives_the_rounded_mean(-128) && every_form_gives_the_rounded_mean(-96));
+static_assert(every_form_gives_the_rounded_mean(-64) && every_form_gives_the_rounded_mean(-32));
+static_assert(every_form_gives_the_rounded_mean(0) && every_form_gives_the_rounded_mean(32));
+static_assert(every_form_gives_the_rounded_mean(64) && every_form_gives_the_rounded_mean(96));
 } // namespace check
 
 // The four bytes of a pair, Cb Y0 Cr Y1, stored one by one: cheaper than assembling a word.
@@ -136,13 +148,10 @@ inline void store_pair(uint8_t *out, Yuv a, Yuv b) noexcept {
 }
 
 // The four bytes of a pair of two samples of one colour, as store_pair writes them, in one
-// word that can be stored again at once. pair_chroma(s, s) is (s >> 10) + 128: s rounded down
-// to a multiple of 1024, plus s, is 2048 (s >> 10) plus less than 1024. The compiler does not
-// see it, and the shorter form saves two instructions a byte.
+// word that can be stored again at once.
 inline uint32_t solid_word(Yuv p) noexcept {
-    const auto chroma = [](int32_t s) { return static_cast<uint8_t>((s >> 10) + 128); };
     const auto y = static_cast<uint8_t>(p.y);
-    const uint8_t bytes[4] = {chroma(p.cb_sum), y, chroma(p.cr_sum), y};
+    const uint8_t bytes[4] = {solid_chroma(p.cb_sum), y, solid_chroma(p.cr_sum), y};
     uint32_t word;
     std::memcpy(&word, bytes, 4);
     return word;
