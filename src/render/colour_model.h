@@ -108,19 +108,16 @@ constexpr int32_t floor_half(int32_t v) {
 }
 // Every pair of chroma values f0, f1 (f0 from `from` to `from + 31`: a compiler evaluates a
 // constant expression in a bounded number of steps), their sums with the smallest and the
-// largest remainder, and their words with both chroma bytes, other luma bytes; and each
-// value's sums alone, as a pair of one colour has them.
+// largest remainder, and their words with both chroma bytes, other luma bytes; where f0 is
+// f1, the short form of a pair of one colour too.
 constexpr bool every_form_gives_the_rounded_mean(int32_t from) {
     for (int32_t f0 = from; f0 < from + 32; ++f0) {
-        for (int32_t e = 0; e < 1024; e += 1023) {
-            if (solid_chroma(1024 * f0 + e) != pair_chroma(1024 * f0 + e, 1024 * f0 + e)) {
-                return false;
-            }
-        }
         for (int32_t f1 = -128; f1 < 128; ++f1) {
             const auto expected = static_cast<uint32_t>(floor_half(f0 + f1) + 128);
             for (int32_t e = 0; e < 1024; e += 1023) {
-                if (pair_chroma(1024 * f0 + e, 1024 * f1 + (1023 - e)) != expected) {
+                const int32_t s0 = 1024 * f0 + e;
+                if (pair_chroma(s0, 1024 * f1 + (1023 - e)) != expected ||
+                    (f1 == f0 && solid_chroma(s0) != pair_chroma(s0, s0))) {
                     return false;
                 }
             }
