@@ -89,8 +89,7 @@ TESSORIN_API void matrix_free(matrix *m) TESSORIN_NOEXCEPT;
  * 2: not a bitmap of the accepted kind.
  * 3: the file cannot be opened, is not a regular file (a FIFO, a folder, a device), or a
  *    header or the pixel block cannot be read in full (also every file with a width or
- *    height of 0: its empty block is never read in full). A file shorter than 54 bytes plus
- *    its block gives 3 before the block is allocated.
+ *    height of 0: its empty block is never read in full).
  * The first failing check decides, in this order: the record's allocation (1), opening
  * (3), the file header (3, then 2), the info header (3, then 2), the block's size (1), an
  * empty or short file (3), the block's allocation (1), reading it (3).

@@ -15,14 +15,6 @@ namespace {
 
 using namespace tsr;
 
-// The overlay file holds width and height in 16 bits; an empty output has nothing to hold.
-// Every computed size is a multiple of 4 but the saturated 2^32 - 1 of a step of 0, which
-// the bound refuses too.
-bool output_fits(uint32_t width, uint32_t height) noexcept {
-    constexpr uint32_t kMost = 65535;
-    return width > 0 && height > 0 && width <= kMost && height <= kMost;
-}
-
 // The pixel block in file order, a chunk of whole rows of about 64 KiB at a time (at least
 // one row): few reads, and a buffer that stays in the cache. One spare byte follows the
 // chunk, so that the row renderer can read its last pixel as a word.
@@ -128,7 +120,9 @@ extern "C" int overlay_scale(matrix **out, const char *bitmap_path, uint32_t key
     const uint32_t height = overlay_output_size(h, step_y);
     RowReader reader;
     ScalePlan plan;
-    const bool fits = output_fits(width, height);
+    // The overlay file holds width and height in 16 bits; an empty output has nothing to
+    // hold. Every size is a multiple of 4 but the 2^32 - 1 of a step of 0, refused too.
+    const bool fits = width > 0 && height > 0 && width <= 0xFFFF && height <= 0xFFFF;
     if (!reader.prepare(w, h) || (fits && !plan.prepare(w, h, width, height, step_y, step_x))) {
         return 2;
     }
