@@ -21,11 +21,8 @@ if [[ ${1:-} == --quick ]]; then
     shift
 fi
 
-# The peers for this machine's architecture by name: scripts/device_count.sh installs their
-# mipsel builds beside them, and an unqualified name would be taken as installed then.
-host=$(dpkg --print-architecture)
-install_missing bench.sh cmake make g++ pkg-config python3 libbenchmark-dev "libyuv-dev:$host" \
-    "libswscale-dev:$host"
+install_missing bench.sh cmake make g++ pkg-config python3 libbenchmark-dev libyuv-dev \
+    libswscale-dev
 
 build_steps() {
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORIN_BUILD_TOOLS=OFF \

@@ -21,13 +21,25 @@ update_lists() {
     [[ -z $errors ]] || printf '%s\n' "$errors" >&2
 }
 
+# Whether PACKAGE is installed as apt-get reads the name: one qualified with an architecture
+# (libc6:mipsel) for that architecture, a plain one for this machine's or for all. A build
+# for another architecture under the plain name (a cross build's libyuv-dev:mipsel) does
+# not count.
+installed() {
+    local package=$1
+    if [[ $package == *:* ]]; then
+        [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) == installed ]]
+        return
+    fi
+    dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' "$package" 2>/dev/null |
+        grep -qE "^installed ($(dpkg --print-architecture)|all)$"
+}
+
 install_missing() {
     local script=$1 missing=() package
     shift
     for package in "$@"; do
-        if [[ $(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null) != installed ]]; then
-            missing+=("$package")
-        fi
+        installed "$package" || missing+=("$package")
     done
     ((${#missing[@]} == 0)) && return
     if [[ $(id -u) -ne 0 ]]; then
