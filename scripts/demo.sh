@@ -29,7 +29,7 @@ run() {
 
 
 build_steps() {
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORIN_BUILD_TESTS=OFF &&
+    configure_build demo.sh "$build" -S . -DCMAKE_BUILD_TYPE=Release -DTESSORIN_BUILD_TESTS=OFF &&
         cmake --build "$build" -j "$(nproc)"
 }
 
