@@ -20,8 +20,9 @@ root=$(realpath -m "${1:-build/fresh-root}")
 origin=$PWD
 
 # The mirror this machine's apt uses for Debian itself.
-mirror=$(sed -n 's/^URIs: *\([^ ]*debian\/\?\)$/\1/p; s/^deb \[\?[^]]*\]\? *\(http[^ ]*debian\/\?\) .*/\1/p' \
-             /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | head -n 1)
+mirror=$(cat /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null |
+         sed -n 's/^URIs: *\([^ ]*\/debian\/\?\)$/\1/p; s/^deb \(\[[^]]*\] *\)\?\([^ ]*\/debian\/\?\) .*/\2/p' |
+         head -n 1 || true)
 mirror=${mirror:-http://deb.debian.org/debian}
 
 mounts=(proc sys dev mnt/origin)
