@@ -86,7 +86,7 @@ fetch_peers() {
     : >"$apt/status"
     local options=(-o APT::Architecture=mipsel -o APT::Architectures::=mipsel
                    -o Dir::State="$PWD/$apt" -o Dir::State::status="$PWD/$apt/status"
-                   -o Dir::Cache="$PWD/$apt" -o Debug::NoLocking=1)
+                   -o Dir::Cache="$PWD/$apt" -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
     echo "device_count.sh: fetching Debian's mipsel libyuv and libswscale into $root" >&2
     apt-get "${options[@]}" update -qq >&2
     apt-get "${options[@]}" install --download-only -y -qq --no-install-recommends \
