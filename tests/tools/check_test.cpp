@@ -101,8 +101,7 @@ tessorin_test::ToolRun expect_finding(const std::string &folder, std::string lin
 struct BitmapCase {
     const char *name;
     Prepare prepare;
-    const char *line;        // "@" stands for the folder
-    bool loaded_here = true; // false: not loaded on this host, whose size_t can be wider
+    const char *line; // "@" stands for the folder
 };
 
 TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
@@ -157,8 +156,11 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
         {"width", bitmap_with({}, tessorin_test::varied_picture(6, 8)),
          "error    @/bmp: width 6 is not a multiple of 4"},
         {"top-down", bitmap_with(header([](BmpHeader &h) { h.height = -8; })),
-         "error    @/bmp: a top-down file (height -8), which the device's 32-bit build cannot load",
-         false},
+         "error    @/bmp: a top-down file (height -8); the library reads only rows stored "
+         "bottom-up"},
+        {"top-down, before a short block",
+         bitmap_cut(100, header([](BmpHeader &h) { h.height = -8; })),
+         "error    @/bmp: a top-down file (height -8)"},
         {"too large for the device", bitmap_with(header([](BmpHeader &h) {
              h.width = 65536;
              h.height = 65536;
@@ -186,12 +188,10 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
         SCOPED_TRACE(c.name);
         const CaseFolder folder({}, c.prepare);
         expect_finding(folder.path, c.line);
-        if (c.loaded_here) {
-            bitmap *b = nullptr;
-            const bool loads = bitmap_load((folder.path + "/bmp").c_str(), &b) == 0;
-            EXPECT_EQ(loads, !std::string_view(c.line).starts_with("error")) << "as the library";
-            bitmap_free(b);
-        }
+        bitmap *b = nullptr;
+        const bool loads = bitmap_load((folder.path + "/bmp").c_str(), &b) == 0;
+        EXPECT_EQ(loads, !std::string_view(c.line).starts_with("error")) << "as the library";
+        bitmap_free(b);
     }
 }
 

@@ -21,16 +21,6 @@ std::string number(uint64_t value) {
     return std::to_string(value);
 }
 
-// The pixel block the header describes is larger than the device can hold.
-std::string block_too_large(uint32_t width, uint32_t height) {
-    if (height >> 31 != 0) {
-        return "a top-down file (height " + std::to_string(static_cast<int32_t>(height)) +
-               "), which the device's 32-bit build cannot load; store the rows bottom-up";
-    }
-    return "a pixel block of " + number(width) + " x " + number(height) +
-           " x 3 bytes, too large for the device's 32-bit build";
-}
-
 // What the refusal means for this file, with the values of the fields at fault.
 std::string describe(BitmapRefusal refusal, const uint8_t *h, const tsr::BitmapFile &file,
                      int open_error) {
@@ -40,6 +30,7 @@ std::string describe(BitmapRefusal refusal, const uint8_t *h, const tsr::BitmapF
     case BitmapRefusal::none:
         break;
     case BitmapRefusal::not_opened: // after a status query that found a regular file
+    case BitmapRefusal::block_unreachable:
         return std::string("cannot be read: ") +
                (open_error != 0 ? std::strerror(open_error) : "no longer a regular file");
     case BitmapRefusal::short_file_header:
@@ -60,8 +51,12 @@ std::string describe(BitmapRefusal refusal, const uint8_t *h, const tsr::BitmapF
         return "compression " + number(le32(h + 30)) + "; the library reads only 0 (none)";
     case BitmapRefusal::width:
         return "width " + number(width) + " is not a multiple of 4";
+    case BitmapRefusal::top_down:
+        return "a top-down file (height " + std::to_string(static_cast<int32_t>(height)) +
+               "); the library reads only rows stored bottom-up";
     case BitmapRefusal::block_too_large:
-        return block_too_large(width, height);
+        return "a pixel block of " + number(width) + " x " + number(height) +
+               " x 3 bytes, too large for the device's 32-bit build";
     case BitmapRefusal::empty_block:
         return "width " + number(width) + " x height " + number(height) +
                ": no pixels, and an empty pixel block is never read in full";
