@@ -50,6 +50,15 @@ Prepare bitmap_cut(std::size_t length, BmpHeader header = {}) {
     };
 }
 
+Prepare bitmap_file(const std::vector<uint8_t> &bytes) {
+    return [=](const std::string &folder) { write_file(folder + "/bmp", bytes); };
+}
+
+std::vector<uint8_t> cut_short(std::vector<uint8_t> bytes) {
+    bytes.pop_back();
+    return bytes;
+}
+
 // Puts an empty directory in place of a file of the folder.
 Prepare directory_for(const std::string &name) {
     return [=](const std::string &folder) {
@@ -178,6 +187,20 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
              write_file(f + "/bmp", bytes);
          },
          "ok       @/bmp: accepted, 12 x 8 pixels"},
+        {"V5 info header", bitmap_file(tessorin_test::laid_out_bmp_bytes(folder_picture(), 124, 0)),
+         "ok       @/bmp: accepted, 12 x 8 pixels; a 124-byte info header; pixels from byte 138, "
+         "as its pixel offset says\n"},
+        {"colour table", bitmap_file(tessorin_test::laid_out_bmp_bytes(folder_picture(), 40, 8)),
+         "ok       @/bmp: accepted, 12 x 8 pixels; pixels from byte 62, as its pixel offset "
+         "says\n"},
+        {"offset within the headers", bitmap_with(header([](BmpHeader &h) { h.data_offset = 0; })),
+         "note     @/bmp: accepted, 12 x 8 pixels; pixels from byte 54: the pixel offset 0 lies "
+         "within the headers\n"},
+        {"V5 cut short",
+         bitmap_file(cut_short(tessorin_test::laid_out_bmp_bytes(folder_picture(), 124, 0))),
+         "warning  @/bmp: accepted, 12 x 8 pixels; a 124-byte info header; pixels from byte 54, "
+         "not from the pixel offset 138: the file ends before a block of 288 bytes from there "
+         "(cut short?)\n"},
         {"smaller than the maximum", bitmap_with({}, tessorin_test::varied_picture(8, 8)),
          "note     @/bmp: 8 x 8 pixels, smaller than the maximum resolution 12 x 8"},
         {"larger than the maximum", bitmap_with({}, tessorin_test::varied_picture(16, 4)),

@@ -67,6 +67,34 @@ std::string describe(BitmapRefusal refusal, const uint8_t *h, const tsr::BitmapF
     return "";
 }
 
+// An accepted bitmap, and where its headers are not the plain 40-byte info header with the
+// pixels at byte 54, what the library makes of them: an offset that it does not believe
+// leaves the pixels at byte 54, which for an offset past the headers is likely wrong.
+Finding accepted(const std::string &path, const uint8_t *h, const tsr::BitmapFile &file) {
+    constexpr uint32_t kPlainInfoBytes = 40;
+    const std::string plain_start = number(tsr::kBitmapHeaderBytes);
+    std::string text = "accepted, " + number(tsr::header_width(h)) + " x " +
+                       number(tsr::header_height(h)) + " pixels";
+    Severity severity = Severity::ok;
+    if (const uint32_t info = tsr::header_info_size(h); info != kPlainInfoBytes) {
+        text += "; a " + number(info) + "-byte info header";
+    }
+    const uint32_t offset = tsr::header_pixel_offset(h);
+    if (file.block_start() != tsr::kBitmapHeaderBytes) {
+        text += "; pixels from byte " + number(file.block_start()) + ", as its pixel offset says";
+    } else if (offset < tsr::kBitmapHeaderBytes) {
+        severity = Severity::note;
+        text += "; pixels from byte " + plain_start + ": the pixel offset " + number(offset) +
+                " lies within the headers";
+    } else if (offset > tsr::kBitmapHeaderBytes) {
+        severity = Severity::warning;
+        text += "; pixels from byte " + plain_start + ", not from the pixel offset " +
+                number(offset) + ": the file ends before a block of " + number(file.block_bytes()) +
+                " bytes from there (cut short?)";
+    }
+    return {severity, path, text};
+}
+
 BitmapCheck refused(const std::string &path, const std::string &fault) {
     return {{Severity::error, path, fault + " (requests for new overlays give -5)"}, std::nullopt};
 }
@@ -85,10 +113,8 @@ BitmapCheck check_bitmap(const std::string &path, const FileStatus &status) {
     if (refusal != BitmapRefusal::none) {
         return refused(path, describe(refusal, header, file, open_error));
     }
-    const Size size{tsr::header_width(header), tsr::header_height(header)};
-    return {{Severity::ok, path,
-             "accepted, " + number(size.width) + " x " + number(size.height) + " pixels"},
-            size};
+    return {accepted(path, header, file),
+            Size{tsr::header_width(header), tsr::header_height(header)}};
 }
 
 } // namespace tessorin_tool
