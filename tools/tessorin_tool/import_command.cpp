@@ -48,17 +48,17 @@ int remove_cached_overlays(const std::string &directory) {
 
 void write_keyed(const std::string &directory, const ResolvedPicture &resolved, Rgb key) {
     const KeyedPicture keyed = keyed_picture(resolved.picture, key);
-    write_bytes(directory + "/bmp", bmp_bytes(keyed.picture));
-    const std::string key_text = hex_colour(key) + "\n";
-    write_bytes(directory + "/pal", {key_text.begin(), key_text.end()});
-    std::cout << "wrote " << directory << "/bmp (" << keyed.picture.width() << " x "
+    write_bytes(bitmap_path(directory), bmp_bytes(keyed.picture));
+    const std::string text = key_text(key);
+    write_bytes(key_path(directory), {text.begin(), text.end()});
+    std::cout << "wrote " << bitmap_path(directory) << " (" << keyed.picture.width() << " x "
               << keyed.picture.height() << ", 24-bit; " << keyed.padding_columns
               << " columns of key padding"
               << (keyed.padding_columns == 0
                       ? ""
                       : ", " + std::to_string(keyed.padding_pixels) + " transparent pixels")
               << ")\n"
-              << "wrote " << directory << "/pal (key " << hex_colour(key) << "; "
+              << "wrote " << key_path(directory) << " (key " << hex_colour(key) << "; "
               << resolved.counts.transparent << " transparent pixels take the key colour)\n";
 }
 
@@ -73,12 +73,12 @@ void check_width(const std::string &png_path, const RgbaImage &source) {
 }
 
 void write_unkeyed(const std::string &directory, const RgbaImage &source) {
-    write_bytes(directory + "/bmp", bmp_bytes(source));
-    std::cout << "wrote " << directory << "/bmp (" << source.width() << " x " << source.height()
-              << ", 24-bit; no key)\n";
+    write_bytes(bitmap_path(directory), bmp_bytes(source));
+    std::cout << "wrote " << bitmap_path(directory) << " (" << source.width() << " x "
+              << source.height() << ", 24-bit; no key)\n";
     // A key file from an earlier import would key colours the author no longer means.
-    if (fs::remove(directory + "/pal")) {
-        std::cout << "removed " << directory << "/pal from an earlier import\n";
+    if (fs::remove(key_path(directory))) {
+        std::cout << "removed " << key_path(directory) << " from an earlier import\n";
     }
 }
 

@@ -4,6 +4,7 @@
 #include "command.h"
 #include "file_status.h"
 #include "overlay_check.h"
+#include "overlay_folder.h"
 #include "overlay_reader.h"
 #include "tool_error.h"
 
@@ -21,8 +22,6 @@ namespace tessorin_tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t kNameBytes = 4096; // the buffer size the library's contract asks for
 
 struct Request {
     std::string directory;
@@ -62,8 +61,9 @@ void refuse_non_directory(const std::string &directory) {
     if (fs::exists(directory, error) && !fs::is_directory(directory, error)) {
         throw file_error(directory, "not a directory");
     }
-    if (directory.size() >= kNameBytes) {
-        throw file_error(directory.substr(0, 60) + "...", "path longer than 4095 bytes");
+    if (directory.size() >= tsr::kNameBytes) {
+        throw file_error(directory.substr(0, 60) + "...",
+                         "path longer than " + std::to_string(tsr::kNameBytes - 1) + " bytes");
     }
 }
 
@@ -85,24 +85,8 @@ std::string file_name_of(const std::string &path) {
 }
 
 const char *meaning(int result) {
-    switch (result) {
-    case 0:
-        return "overlay ready";
-    case -1:
-        return "could not find the overlay folder";
-    case -2:
-        return "could not give the palette a name";
-    case -3:
-        return "could not give the bitmap a name";
-    case -4:
-        return "could not give the overlay a name";
-    case -5:
-        return "could not scale the overlay";
-    case -6:
-        return "could not save the overlay";
-    default:
-        return "not a result the library defines";
-    }
+    const char *text = tsr::result_meaning(result);
+    return text == nullptr ? "not a result the library defines" : text;
 }
 
 std::string status_of(int result, bool was_there) {
@@ -118,7 +102,7 @@ std::string why_not_scaled(const std::string &directory, bool named) {
     if (!named) {
         return "the platform reported no maximum resolution (a width or height of 0)";
     }
-    const std::string path = directory + "/bmp";
+    const std::string path = bitmap_path(directory);
     const BitmapCheck bitmap = check_bitmap(path, file_status(path));
     if (!bitmap.size) {
         return format_finding(bitmap.finding);
@@ -161,7 +145,7 @@ struct Outcome {
 
 Outcome render_one(const Request &request, Size target) {
     const std::set<std::string> before = existing_names(request.directory);
-    char path[kNameBytes] = {};
+    char path[tsr::kNameBytes] = {};
     std::strncpy(path, request.directory.c_str(), sizeof path - 1);
     uint32_t pos_y = request.point.y;
     uint32_t pos_x = request.point.x;
