@@ -21,6 +21,12 @@ inline std::string key_path(const std::string &directory) {
 }
 
 // The resolutions that `name` stands for when it is an overlay file's name.
+// Overlays have sides rounded up to multiples of 4: a side that is not above `limit`, or
+// above it only by that rounding.
+inline bool within_rounding(uint32_t side, uint32_t limit) {
+    return side <= limit || side == (limit + 3) / 4 * 4;
+}
+
 inline std::optional<tsr::OverlayName> parse_overlay_name(std::string_view name) {
     tsr::OverlayName parsed{};
     return tsr::parse_overlay_name(name.data(), name.size(), &parsed) ? std::optional(parsed)
