@@ -53,14 +53,14 @@ void write_keyed(const std::string &directory, const ResolvedPicture &resolved, 
     const std::string text = key_text(key);
     write_bytes(key_path(directory), {text.begin(), text.end()});
     progress() << "wrote " << bitmap_path(directory) << " (" << keyed.picture.width() << " x "
-              << keyed.picture.height() << ", 24-bit; " << keyed.padding_columns
-              << " columns of key padding"
-              << (keyed.padding_columns == 0
-                      ? ""
-                      : ", " + std::to_string(keyed.padding_pixels) + " transparent pixels")
-              << ")\n"
-              << "wrote " << key_path(directory) << " (key " << hex_colour(key) << "; "
-              << resolved.counts.transparent << " transparent pixels take the key colour)\n";
+               << keyed.picture.height() << ", 24-bit; " << keyed.padding_columns
+               << " columns of key padding"
+               << (keyed.padding_columns == 0
+                       ? ""
+                       : ", " + std::to_string(keyed.padding_pixels) + " transparent pixels")
+               << ")\n"
+               << "wrote " << key_path(directory) << " (key " << hex_colour(key) << "; "
+               << resolved.counts.transparent << " transparent pixels take the key colour)\n";
 }
 
 // The library reads only bitmaps whose width is a multiple of 4; without a key there is
@@ -76,7 +76,7 @@ void check_width(const std::string &png_path, const RgbaImage &source) {
 void write_unkeyed(const std::string &directory, const RgbaImage &source) {
     write_bytes(bitmap_path(directory), bmp_bytes(source));
     progress() << "wrote " << bitmap_path(directory) << " (" << source.width() << " x "
-              << source.height() << ", 24-bit; no key)\n";
+               << source.height() << ", 24-bit; no key)\n";
     // A key file from an earlier import would key colours the author no longer means.
     if (fs::remove(key_path(directory))) {
         progress() << "removed " << key_path(directory) << " from an earlier import\n";
@@ -152,8 +152,7 @@ std::optional<Rgb> key_for(const Arguments &arguments, const KeyRequest &request
         check_key_in_picture(arguments, resolved.picture, key);
         return key;
     }
-    if (request.automatic ||
-        (!arguments.flag("--opaque") && resolved.counts.transparent != 0)) {
+    if (request.automatic || (!arguments.flag("--opaque") && resolved.counts.transparent != 0)) {
         return automatic_key(png_path, resolved.picture);
     }
     check_width(png_path, resolved.picture);

@@ -7,7 +7,6 @@
 #include "tool_error.h"
 #include "uyvy_to_rgba.h"
 
-
 namespace tessorin_tool {
 
 namespace {

@@ -123,15 +123,15 @@ bool report_size(const std::string &path, Size target) {
     }
     const std::string sizes = size_text(size.width, size.height) + " pixels (not the target " +
                               size_text(target.width, target.height);
-    const bool rounded = size.width == (target.width + 3) / 4 * 4 &&
-                         size.height == (target.height + 3) / 4 * 4;
+    const bool rounded =
+        size.width == (target.width + 3) / 4 * 4 && size.height == (target.height + 3) / 4 * 4;
     std::cout << "size     " << sizes
               << (rounded ? ": sizes are rounded up to multiples of 4)\n" : ")\n");
     if (within_rounding(size.width, target.width) && within_rounding(size.height, target.height)) {
         return false;
     }
-    warn(path + ": " + size_text(size.width, size.height) +
-         " pixels, larger than its target " + size_text(target.width, target.height) +
+    warn(path + ": " + size_text(size.width, size.height) + " pixels, larger than its target " +
+         size_text(target.width, target.height) +
          ": the bitmap is larger than the maximum resolution");
     return true;
 }
