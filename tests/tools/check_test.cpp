@@ -245,16 +245,23 @@ TEST(ToolCheck, ABitmapLargerThanTheMaximumOnlyByRoundingIsANote) {
     }
 }
 
-TEST(ToolCheck, FindsTheFolderMissingOrNotADirectory) {
+// A folder that cannot be checked is bad input, as for every command.
+TEST(ToolCheck, RefusesAFolderThatIsMissingOrNotADirectory) {
     const TempDir dir;
-    expect_finding(dir.file("none"), "error    @: missing: requests give -1");
     write_text(dir.file("file"), "");
-    expect_finding(dir.file("file"), "error    @: not a directory");
     // A link to itself is there, but its status cannot be queried.
     std::filesystem::create_symlink("loop", dir.file("loop"));
-    expect_finding(dir.file("loop"),
-                   "error    @: cannot be queried (Too many levels of symbolic links): requests "
-                   "give -1");
+    const std::pair<const char *, const char *> cases[] = {
+        {"none", "missing: requests give -1"},
+        {"file", "not a directory"},
+        {"loop", "cannot be queried (Too many levels of symbolic links): requests give -1"},
+    };
+    for (const auto &[name, said] : cases) {
+        const auto run = run_tool({"check", dir.file(name)});
+        EXPECT_EQ(run.status, 1) << run;
+        EXPECT_EQ(run.out, "") << run;
+        EXPECT_THAT(run.err, HasSubstr(dir.file(name) + ": " + said)) << run;
+    }
 }
 
 struct KeyCase {
