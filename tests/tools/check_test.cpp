@@ -254,7 +254,7 @@ TEST(ToolCheck, RefusesAFolderThatIsMissingOrNotADirectory) {
     const std::pair<const char *, const char *> cases[] = {
         {"none", "missing: requests give -1"},
         {"file", "not a directory"},
-        {"loop", "cannot be queried (Too many levels of symbolic links): requests give -1"},
+        {"loop", "cannot be opened (Too many levels of symbolic links): requests give -1"},
     };
     for (const auto &[name, said] : cases) {
         const auto run = run_tool({"check", dir.file(name)});
