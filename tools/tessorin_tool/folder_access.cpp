@@ -129,7 +129,9 @@ std::vector<std::string> Folder::names() const {
 }
 
 void Folder::replace(const std::string &name, const std::vector<uint8_t> &bytes) const {
-    auto [fd, temporary] = create_new(fd_, name);
+    auto created = create_new(fd_, name);
+    const tsr::Descriptor fd = std::move(created.first);
+    const std::string temporary = std::move(created.second);
     const bool written =
         fd >= 0 && tsr::transfer_all(::write, fd, bytes.data(), bytes.size()) == bytes.size() &&
         tsr::retry_interrupted([&] { return fsync(fd); }) == 0 &&
