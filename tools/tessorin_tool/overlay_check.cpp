@@ -108,7 +108,10 @@ Finding judge_contents(const OverlayFile &file, const FileStatus &status,
         return served_broken(file.path, stale + ": built from an earlier version", status);
     }
     return {Severity::ok, file.path,
-            size + "; not compared with the bitmap, which the library refuses"};
+            size + (sources.bitmap.size
+                        ? "; not compared: the library builds nothing for this name from the "
+                          "bitmap (a size that no scale of it gives)"
+                        : "; not compared with the bitmap, which the library refuses")};
 }
 
 } // namespace
