@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The device's figure: guest instructions per call and per output pixel of overlay_scale,
 # beside libyuv's and libswscale's pipelines and a memcpy of the bitmap's pixel block, for
-# the benchmark's jobs on its pictures. It cross-builds the driver bench/device with the
-# Release library into build/device-count, builds the instruction counter
-# bench/device/insn_count (a plugin for qemu-mipsel) there with the host's gcc, counts each
-# piece of work under qemu-mipsel by difference of two runs (REPS=1 and REPS=4: calls 2 to
-# 4; with --quick REPS=1 and 2: call 2 alone) and prints a table of ratios. Run as root, it
-# first installs the packages it needs when they are missing, Debian's mipsel builds of the
-# peers included.
+# the benchmark's jobs on its pictures, the real photos of scripts/photos.sh among them. It
+# cross-builds the driver bench/device with the Release library into build/device-count,
+# builds the instruction counter bench/device/insn_count (a plugin for qemu-mipsel) there
+# with the host's gcc, counts each piece of work under qemu-mipsel by difference of two
+# runs (REPS=1 and REPS=4: calls 2 to 4; with --quick REPS=1 and 2: call 2 alone) and
+# prints a table of ratios. Run as root, it first installs the packages it needs when they
+# are missing, Debian's mipsel builds of the peers included.
 #
 #   bash scripts/device_count.sh [--quick] [--build NAME]
 #
@@ -65,9 +65,13 @@ if [[ -z $device_build ]]; then
     install_missing device_count.sh libyuv-dev:mipsel libswscale-dev:mipsel
 fi
 
+photos=$PWD/build/photos
+bash scripts/photos.sh "$photos"
+
 counter=$PWD/$build/libinsn_count.so
 build_steps() {
-    cmake -S bench/device -B "$build" "${configure[@]}" -DCMAKE_BUILD_TYPE=Release &&
+    cmake -S bench/device -B "$build" "${configure[@]}" -DCMAKE_BUILD_TYPE=Release \
+        -DTESSORIN_BENCH_PHOTOS="$photos" &&
         cmake --build "$build" -j "$(nproc)" "${targets[@]}" &&
         gcc -std=gnu11 -O2 -Wall -Wextra -Werror -shared -fPIC -fvisibility=hidden \
             -o "$counter" bench/device/insn_count/insn_count.c
