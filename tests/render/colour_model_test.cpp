@@ -36,7 +36,7 @@ using PairBytes = std::array<int, 4>;
 Yuv convert(Colour c, Key key) {
     const uint8_t bgr[4] = {c.b, c.g, c.r, 0x5A}; // the fourth byte must not count
     const tsr::ColourKey k{key.r, key.g, key.b};
-    return tsr::convert(bgr, tsr::colour_word(bgr) == k.word());
+    return tsr::convert(bgr, tsr::colour_word(bgr) == k.word(), tsr::KnownMultipliers{});
 }
 
 PairBytes pack(Yuv a, Yuv b) {
