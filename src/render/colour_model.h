@@ -87,24 +87,25 @@ using RowMultipliers = KnownMultipliers;
 #endif
 
 // An inside sample from its blue, green and red bytes, with the weights `m` (either kind of
-// multipliers above). The chroma is the colour's also when the sample is keyed: it still
-// gives its pair the key colour's chroma. Only pure white computes luma 255; it becomes 254
-// so that it does not read as transparent.
-template <typename Multipliers>
-inline Yuv convert(const uint8_t *bgr, bool keyed, Multipliers m) noexcept {
+// multipliers above), as it shows when it is not keyed. Only pure white computes luma 255; it
+// becomes 254 so that it does not read as transparent. Luma is never negative: compared as
+// unsigned, the result is known to be a byte, which spares clang a mask.
+template <typename Multipliers> inline Yuv convert(const uint8_t *bgr, Multipliers m) noexcept {
     using namespace weight;
     const int32_t b = bgr[0];
     const int32_t g = bgr[1];
     const int32_t r = bgr[2];
     const int32_t y = ((m.y_r * (r - g) + m.y_b * (b - g)) >> 10) + g;
-    const int32_t visible = y < kTransparentLuma ? y : kTransparentLuma - 1;
-    return {keyed ? kTransparentLuma : visible, kCbB * (b - g) - m.cb_r * (r - g),
-            kCrR * (r - g) - m.cr_b * (b - g) + g};
+    constexpr auto kVisible = static_cast<uint32_t>(kTransparentLuma);
+    return {static_cast<uint32_t>(y) < kVisible ? y : kTransparentLuma - 1,
+            kCbB * (b - g) - m.cb_r * (r - g), kCrR * (r - g) - m.cr_b * (b - g) + g};
 }
 
-// A sample outside the picture: transparent, with the chroma its position last had.
-inline Yuv outside(Yuv kept) noexcept {
-    return {kTransparentLuma, kept.cb_sum, kept.cr_sum};
+// A transparent sample with the chroma of `v`: a keyed sample keeps its colour's chroma,
+// which it still gives its pair, and a sample outside the picture the chroma its position
+// last had.
+inline Yuv transparent(Yuv v) noexcept {
+    return {kTransparentLuma, v.cb_sum, v.cr_sum};
 }
 
 // The chroma byte of a pair: the mean of the two samples' chroma (each sum divided by 1024

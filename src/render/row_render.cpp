@@ -13,9 +13,16 @@ inline void store_word(uint8_t *out, uint32_t word) noexcept {
 }
 
 // An inside sample, keyed when its colour is the key's. Most samples differ from the key
-// in red, which settles it with one test.
+// in red, which settles it with one test; marked unlikely, both compilers branch past the
+// rest of the test instead of computing a flag for a conditional move.
 inline Yuv sample(const uint8_t *bgr, uint32_t key, RowMultipliers m) noexcept {
-    return convert(bgr, bgr[2] == key >> 24 && colour_word(bgr) == key, m);
+    const Yuv v = convert(bgr, m);
+    if (bgr[2] == key >> 24) [[unlikely]] {
+        if (colour_word(bgr) == key) {
+            return transparent(v);
+        }
+    }
+    return v;
 }
 
 // Whether two samples are of one colour, red compared first: most samples that change
@@ -79,7 +86,8 @@ void enlarge(const uint8_t *source, const ColumnPlan &c, uint32_t key, uint8_t *
     for (const uint32_t *end = column + c.distinct; column != end; ++column, source += 3) {
         if (colour_word(source) != colour) {
             colour = colour_word(source);
-            word = solid_word(convert(source, colour == key, m));
+            const Yuv v = convert(source, m);
+            word = solid_word(colour == key ? transparent(v) : v);
         }
         *column = word;
     }
@@ -107,7 +115,7 @@ void render_groups(const uint8_t *source, const ColumnPlan &c, uint32_t first, u
                 kept = sample(source + c.offset[k + i], key, m);
                 pair[i] = kept;
             } else {
-                pair[i] = outside(kept);
+                pair[i] = transparent(kept);
             }
         }
         store_pair(out + 2 * k, pair[0], pair[1]);
