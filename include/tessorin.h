@@ -80,19 +80,23 @@ TESSORIN_API void matrix_free(matrix *m) TESSORIN_NOEXCEPT;
 
 /* Loads the bitmap file `path` into *slot; whatever *slot held is overwritten without being
  * released. Accepted: signature "BM", both reserved fields 0, 1 plane, 24 bits per pixel,
- * no compression, a width that is a multiple of 4. The pixel block is read from byte 54 on,
- * whatever the header's offset fields say; bytes after it are ignored. Only a regular file
- * (after symbolic links) is read, and the call never waits on the file.
+ * no compression, a width that is a multiple of 4, rows stored bottom-up (a height that is
+ * not negative read as signed). The pixel block is read from the pixel offset (bytes 10 to
+ * 13) where that lies past byte 54 and the file holds the whole block from there (after a
+ * larger info header or a colour table), else from byte 54; bytes after it are ignored. The
+ * record's header holds the file's first 54 bytes either way. Only a regular file (after
+ * symbolic links) is read, and the call never waits on the file.
  * 0: *slot holds the bitmap; release it with bitmap_free.
- * 1: out of memory, or a block of width * height * 3 bytes that size_t cannot represent
- *    (with a 32-bit size_t, every top-down file: its negative height read as unsigned).
- * 2: not a bitmap of the accepted kind.
+ * 1: out of memory, or a block of width * height * 3 bytes that size_t cannot represent.
+ * 2: not a bitmap of the accepted kind; a top-down file (negative height) on every build,
+ *    found before anything but the record is allocated or read past the headers.
  * 3: the file cannot be opened, is not a regular file (a FIFO, a folder, a device), or a
  *    header or the pixel block cannot be read in full (also every file with a width or
  *    height of 0: its empty block is never read in full).
  * The first failing check decides, in this order: the record's allocation (1), opening
- * (3), the file header (3, then 2), the info header (3, then 2), the block's size (1), an
- * empty or short file (3), the block's allocation (1), reading it (3).
+ * (3), the file header (3, then 2), the info header (3, then 2, the top-down height last),
+ * the block's size (1), an empty or short file (3), the block's allocation (1), reading it
+ * (3).
  * On every failure *slot holds null and the file is closed. */
 TESSORIN_API int bitmap_load(const char *path, bitmap **slot) TESSORIN_NOEXCEPT;
 

@@ -26,7 +26,7 @@ install_missing bench.sh cmake make g++ pkg-config python3 libbenchmark-dev liby
     libswscale-dev
 
 build_steps() {
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORIN_BUILD_TOOLS=OFF \
+    configure_build bench.sh "$build" -S . -DCMAKE_BUILD_TYPE=Release -DTESSORIN_BUILD_TOOLS=OFF \
         -DTESSORIN_BUILD_TESTS=OFF -DTESSORIN_BUILD_BENCH=ON &&
         cmake --build "$build" --target tessorin_bench -j "$(nproc)"
 }

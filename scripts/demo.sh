@@ -29,7 +29,7 @@ run() {
 
 
 build_steps() {
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORIN_BUILD_TESTS=OFF &&
+    configure_build demo.sh "$build" -S . -DCMAKE_BUILD_TYPE=Release -DTESSORIN_BUILD_TESTS=OFF &&
         cmake --build "$build" -j "$(nproc)"
 }
 
@@ -44,9 +44,9 @@ build_tool
 rm -rf "$out"
 mkdir -p "$out"
 
-section "A sample overlay: a picture of our own drawing, keyed with ff00ff"
+section "A sample overlay: a picture of our own drawing, keyed with a colour it does not use"
 run sample "$out/sample.png"
-run import "$out/sample.png" "$out/overlay" --key ff00ff
+run import "$out/sample.png" "$out/overlay" --key auto
 
 section "Rendering it for two output resolutions of a 1920x1080 display"
 run render "$out/overlay" --target 1280x720 --max 1920x1080 --point 540,960

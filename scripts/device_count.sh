@@ -7,7 +7,8 @@
 # with the host's gcc, counts each piece of work under qemu-mipsel by difference of two
 # runs (REPS=1 and REPS=4: calls 2 to 4; with --quick REPS=1 and 2: call 2 alone) and
 # prints a table of ratios. Run as root, it first installs the packages it needs when they
-# are missing, Debian's mipsel builds of the peers included.
+# are missing; Debian's mipsel builds of the peers are unpacked into the build folder, not
+# installed.
 #
 #   bash scripts/device_count.sh [--quick] [--build NAME]
 #
@@ -43,7 +44,8 @@ targets=()
 qemu_args=(-L /usr/mipsel-linux-gnu -E LD_LIBRARY_PATH=/lib)
 if [[ -n $device_build ]]; then
     build=build/device-count-$device_build
-    mapfile -t configure < <(bash scripts/device_matrix.sh flags "$device_build")
+    configure_text=$(bash scripts/device_matrix.sh flags "$device_build")
+    mapfile -t configure <<<"$configure_text"
     cpu=$(printf '%s\n' "${configure[@]}" | sed -n 's/^-DTESSORIN_QEMU_CPU=//p')
     if ! printf '%s\n' "${configure[@]}" | grep -qx -- -DTESSORIN_MIPS_LIBC=musl; then
         echo "device_count.sh: $device_build is not a static musl build" >&2
@@ -56,13 +58,37 @@ if [[ -n $device_build ]]; then
 fi
 
 install_missing device_count.sh cmake make gcc g++-mipsel-linux-gnu qemu-user python3
+
+# The peers for the device: Debian's mipsel builds of libyuv and libswscale and what they
+# need, fetched by an apt of this build's own (mipsel package lists, an empty package
+# database) and unpacked into $build/peers. Nothing is installed for mipsel, so the build
+# machine's own packages may be at any version, security updates included. The C and C++
+# run times are left out: the cross toolchain's own serve the driver.
+fetch_peers() {
+    local root=$build/peers apt=$build/peers-apt deb
+    [[ -f $root/.complete ]] && return
+    rm -rf "$root" "$apt"
+    mkdir -p "$root" "$apt/lists/partial" "$apt/archives/partial"
+    : >"$apt/status"
+    local options=(-o APT::Architecture=mipsel -o APT::Architectures::=mipsel
+                   -o Dir::State="$PWD/$apt" -o Dir::State::status="$PWD/$apt/status"
+                   -o Dir::Cache="$PWD/$apt" -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
+    echo "device_count.sh: fetching Debian's mipsel libyuv and libswscale into $root" >&2
+    apt-get "${options[@]}" update -qq >&2
+    apt-get "${options[@]}" install --download-only -y -qq --no-install-recommends \
+        libyuv-dev libswscale-dev >&2
+    for deb in "$apt"/archives/*.deb; do
+        case $(dpkg-deb -f "$deb" Package) in
+            libc6 | libgcc-s1 | libstdc++6 | gcc-*-base) ;;
+            *) dpkg-deb -x "$deb" "$root" ;;
+        esac
+    done
+    rm -rf "$apt"
+    touch "$root/.complete"
+}
 if [[ -z $device_build ]]; then
-    if [[ $(id -u) -eq 0 ]] && ! dpkg --print-foreign-architectures | grep -qx mipsel; then
-        dpkg --add-architecture mipsel
-    fi
-    # The target's C library on its own first: apt settles it only when it is asked for by name.
-    install_missing device_count.sh libc6:mipsel
-    install_missing device_count.sh libyuv-dev:mipsel libswscale-dev:mipsel
+    fetch_peers
+    configure+=(-DTESSORIN_PEER_ROOT="$PWD/$build/peers")
 fi
 
 photos=$PWD/build/photos
@@ -70,8 +96,8 @@ bash scripts/photos.sh "$photos"
 
 counter=$PWD/$build/libinsn_count.so
 build_steps() {
-    cmake -S bench/device -B "$build" "${configure[@]}" -DCMAKE_BUILD_TYPE=Release \
-        -DTESSORIN_BENCH_PHOTOS="$photos" &&
+    configure_build device_count.sh "$build" -S bench/device "${configure[@]}" \
+        -DCMAKE_BUILD_TYPE=Release -DTESSORIN_BENCH_PHOTOS="$photos" &&
         cmake --build "$build" -j "$(nproc)" "${targets[@]}" &&
         gcc -std=gnu11 -O2 -Wall -Wextra -Werror -shared -fPIC -fvisibility=hidden \
             -o "$counter" bench/device/insn_count/insn_count.c

@@ -9,6 +9,7 @@
 #            under the emulated core (on Debian's glibc, which is release 2, hard float)
 #   library  the library alone and its shared-object checks: nothing here runs its userland
 #
+#   elf    a 32-bit little-endian MIPS object of the row's release, float ABI and NaN mode
 #   r1     no instruction that only release 2 has (in the library and every test program)
 #   soft   no FPU instruction
 #   glibc  no symbol version above the row's glibc minimum
@@ -71,7 +72,10 @@ flags() {
     if [[ $toolchain == debian ]]; then
         echo "-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/mipsel-linux-gnu.cmake"
     else
-        zig_dir=$(bash scripts/zig_toolchain.sh)
+        zig_dir=$(bash scripts/zig_toolchain.sh) || {
+            echo "device_matrix.sh: the Zig toolchain for $name is not there (see above)" >&2
+            return 1
+        }
         echo "-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/zig-mipsel.cmake"
         echo "-DTESSORIN_ZIG_DIR=$zig_dir"
         echo "-DTESSORIN_MIPS_ISA=$isa"
@@ -128,12 +132,38 @@ check_glibc() {
     echo "glibc: $file needs GLIBC_$highest at most (minimum $glibc)"
 }
 
+# check_elf FILE...: each file is code for the row's device: a 32-bit little-endian MIPS
+# object of the row's release and float ABI, with the legacy NaN encoding that Debian's
+# mipsel port and the emulated cores use. A build that fell back to another compiler fails
+# here, whatever its tests said.
+check_elf() {
+    local file header flags arch fp
+    [[ $isa == r2 ]] && arch=mips32r2 || arch=mips32
+    [[ $float == hard ]] && fp='Hard float' || fp='Soft float'
+    for file in "$@"; do
+        header=$(mipsel-linux-gnu-readelf -h -A "$file")
+        flags=$(sed -n 's/^ *Flags: *//p' <<<"$header")
+        if ! grep -q 'Class: *ELF32' <<<"$header" ||
+            ! grep -q "Data: *2's complement, little endian" <<<"$header" ||
+            ! grep -q 'Machine: *MIPS R3000' <<<"$header" ||
+            [[ ,$flags, != *", $arch,"* || $flags == *nan2008* ]] ||
+            ! grep -q "FP ABI: *$fp" <<<"$header"; then
+            echo "device_matrix.sh: $file is not a 32-bit little-endian MIPS $isa $float-float object:" >&2
+            grep -E 'Class|Data|Machine|Flags|FP ABI' <<<"$header" >&2
+            return 1
+        fi
+    done
+    echo "ELF: 32-bit little-endian MIPS, $arch, $fp, legacy NaN: $*"
+}
+
 run_row() {
-    local dir=build/device/$name files=()
+    local dir=build/device/$name files=() configure_text
     local -a configure
-    mapfile -t configure < <(flags)
+    configure_text=$(flags)
+    mapfile -t configure <<<"$configure_text"
     printf '==== device build %s: %s\n' "$name" "$(label)"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTESSORIN_WERROR=ON "${configure[@]}"
+    configure_build device_matrix.sh "$dir" -S . -DCMAKE_BUILD_TYPE=Release -DTESSORIN_WERROR=ON \
+        "${configure[@]}"
     case $runs in
         suite)
             if [[ $toolchain == zig ]]; then
@@ -152,7 +182,10 @@ run_row() {
             ctest --test-dir "$dir" --output-on-failure -R '^SharedObject\.'
             ;;
     esac
-    mapfile -t files < <(checked_files "$dir")
+    local files_text
+    files_text=$(checked_files "$dir")
+    mapfile -t files <<<"$files_text"
+    check_elf "${files[@]}"
     if [[ $isa == r1 ]]; then
         check_mnemonics "release-2 instructions" "$release2_only" "${files[@]}"
     fi

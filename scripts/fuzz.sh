@@ -37,7 +37,7 @@ while (($#)); do
 done
 
 build_steps() {
-    cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    configure_build fuzz.sh "$build" -S . -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSORIN_SANITIZER=address \
         -DTESSORIN_BUILD_FUZZ=ON -DTESSORIN_BUILD_TESTS=OFF -DTESSORIN_BUILD_TOOLS=OFF &&
         cmake --build "$build" -j "$(nproc)" --target make_seeds "${targets[@]/%/_fuzz}"

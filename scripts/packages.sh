@@ -2,6 +2,12 @@
 # that are not installed yet, with apt-get, when run as root; otherwise it names them and
 # stops. The package lists are updated once, and only when something is missing. Another
 # install running at the same time is waited for, up to 10 minutes, instead of failing.
+# What these helpers say goes to standard error: a script's standard output is its result
+# alone, which callers may read.
+
+# A command substitution runs with set -e like the script around it, so a failure inside
+# one stops the script instead of passing on a partial result.
+shopt -s inherit_errexit
 
 # apt-get waits for the package lock with this option.
 apt_lock_wait=(-o DPkg::Lock::Timeout=600)
@@ -15,7 +21,7 @@ update_lists() {
             printf '%s\n' "$errors" >&2
             return 1
         fi
-        echo "== Waiting for another apt-get to release the package lists"
+        echo "== Waiting for another apt-get to release the package lists" >&2
         sleep 10
     done
     [[ -z $errors ]] || printf '%s\n' "$errors" >&2
@@ -46,10 +52,13 @@ install_missing() {
         echo "$script: missing packages: ${missing[*]}; install them or run this script as root" >&2
         exit 1
     fi
-    echo "== Installing ${missing[*]}"
+    echo "== Installing ${missing[*]}" >&2
     update_lists
-    DEBIAN_FRONTEND=noninteractive apt-get "${apt_lock_wait[@]}" install -y -qq \
-        --no-install-recommends "${missing[@]}" >/dev/null
+    if ! DEBIAN_FRONTEND=noninteractive apt-get "${apt_lock_wait[@]}" install -y -qq \
+            --no-install-recommends "${missing[@]}" >/dev/null; then
+        echo "$script: apt-get could not install ${missing[*]} (its reason is above)" >&2
+        exit 1
+    fi
 }
 
 # build_logged SCRIPT FOLDER COMMAND... runs COMMAND (the steps of a build) with its output in
@@ -63,4 +72,25 @@ build_logged() {
         echo "$script: the build failed; the whole log is $folder/build.log" >&2
         exit 1
     fi
+}
+
+# configure_build SCRIPT FOLDER CMAKE_ARGUMENT... configures the build in FOLDER. A folder
+# whose last configure failed, or ran with other arguments (another toolchain, a moved
+# compiler), is configured afresh: CMake keeps the compilers it found in its cache and
+# would otherwise go on using a broken or stale one on every later run.
+configure_build() {
+    local script=$1 folder=$2 wanted
+    shift 2
+    wanted=$(printf '%s\n' "$@")
+    if [[ -f $folder/CMakeCache.txt &&
+          (! -f $folder/configured-with || $(<"$folder/configured-with") != "$wanted") ]]; then
+        echo "$script: $folder was configured otherwise, or its configure failed: configuring afresh" >&2
+        rm -rf "$folder/CMakeCache.txt" "$folder/CMakeFiles"
+    fi
+    rm -f "$folder/configured-with"
+    cmake -B "$folder" "$@" || {
+        echo "$script: configuring $folder failed" >&2
+        return 1
+    }
+    printf '%s\n' "$wanted" >"$folder/configured-with"
 }

@@ -36,7 +36,8 @@ block_list=$(bash scripts/readme_blocks.sh list)
 mapfile -t readme_blocks <<<"$block_list"
 
 # The device builds, as "NAME<TAB>LABEL" lines; a step's name is "device LABEL".
-mapfile -t device_rows < <(bash scripts/device_matrix.sh list)
+row_list=$(bash scripts/device_matrix.sh list)
+mapfile -t device_rows <<<"$row_list"
 
 # The steps, in order, for the summary: the suites, then the documents' blocks that run.
 steps=(format host asan tsan)
@@ -81,7 +82,7 @@ suite() {
         fi
     done
     banner "Suite $name: $title ($dir)"
-    cmake -S . -B "$dir" -DTESSORIN_WERROR=ON "${configure[@]}"
+    configure_build test.sh "$dir" -S . -DTESSORIN_WERROR=ON "${configure[@]}"
     cmake --build "$dir" -j "$jobs"
     (cd "$dir" && env "${environment[@]}" "${wrapper[@]}" ctest --output-on-failure -j "$jobs")
 }

@@ -10,12 +10,26 @@
 
 namespace tsr {
 
+// The pixel offset and the info header's size as the file states them, from the 54 header
+// bytes as read.
+inline uint32_t header_pixel_offset(const uint8_t *header) noexcept {
+    return le32(header + 10);
+}
+inline uint32_t header_info_size(const uint8_t *header) noexcept {
+    return le32(header + 14);
+}
+
 // Width and height, from the 54 header bytes as read.
 inline uint32_t header_width(const uint8_t *header) noexcept {
     return le32(header + 18);
 }
 inline uint32_t header_height(const uint8_t *header) noexcept {
     return le32(header + 22);
+}
+
+// A negative height, read as signed, marks a file whose rows run from the top down.
+inline bool header_top_down(const uint8_t *header) noexcept {
+    return header_height(header) >> 31 != 0;
 }
 
 // The pixel block holds width * height * 3 bytes; false when that is more than `limit` or

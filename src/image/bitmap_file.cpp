@@ -2,6 +2,8 @@
 
 #include "image/bitmap_fields.h"
 
+#include <unistd.h>
+
 namespace tsr {
 
 namespace {
@@ -22,7 +24,19 @@ BitmapRefusal header_refusal(const uint8_t *h, std::size_t got) noexcept {
            : le16(h + 28) != 24          ? bits_per_pixel
            : le32(h + 30) != 0           ? compression
            : (header_width(h) & 3u) != 0 ? width
+           : header_top_down(h)          ? top_down
                                          : none;
+}
+
+static_assert(sizeof(off_t) == 8, "every 32-bit pixel offset is a file position");
+
+// Editors put larger info headers or a colour table before the pixels and say where these
+// start. An offset within the headers, or one that leaves too few bytes for the block, is
+// not believed: the block then follows the 54 header bytes.
+uint64_t pixel_block_start(const uint8_t *h, uint64_t file_bytes, std::size_t block) noexcept {
+    const uint64_t offset = header_pixel_offset(h);
+    const bool holds_block = file_bytes >= offset && file_bytes - offset >= block;
+    return offset > kBitmapHeaderBytes && holds_block ? offset : kBitmapHeaderBytes;
 }
 
 } // namespace
@@ -42,11 +56,17 @@ BitmapRefusal BitmapFile::open_within(const char *path, uint8_t *header,
                            &block_bytes_)) {
         return block_too_large;
     }
+    if (block_bytes_ == 0) {
+        return empty_block;
+    }
+    block_start_ = pixel_block_start(header, file_bytes_, block_bytes_);
+    if (block_start_ != kBitmapHeaderBytes) {
+        const off_t start = static_cast<off_t>(block_start_);
+        return ::lseek(fd_, start, SEEK_SET) == start ? none : block_unreachable;
+    }
     // A file too short for its block could not be read in full; telling so now spares
     // allocating what a header claims.
-    return block_bytes_ == 0                      ? empty_block
-           : bytes_after_headers() < block_bytes_ ? short_block
-                                                  : none;
+    return bytes_after_headers() < block_bytes_ ? short_block : none;
 }
 
 } // namespace tsr

@@ -34,16 +34,21 @@ enum class BitmapRefusal {
     bits_per_pixel = bitmap_refusal(8, kBitmapNotAccepted),  // not 24
     compression = bitmap_refusal(9, kBitmapNotAccepted),     // not 0
     width = bitmap_refusal(10, kBitmapNotAccepted),          // not a multiple of 4
+    top_down = bitmap_refusal(11, kBitmapNotAccepted),       // a negative height
     // The block of width * height * 3 bytes exceeds the limit of the judging build.
-    block_too_large = bitmap_refusal(11, kBitmapNoMemory),
-    empty_block = bitmap_refusal(12, kBitmapFileError), // never read in full
-    short_block = bitmap_refusal(13, kBitmapFileError)  // the file ends before the block
+    block_too_large = bitmap_refusal(12, kBitmapNoMemory),
+    empty_block = bitmap_refusal(13, kBitmapFileError), // never read in full
+    short_block = bitmap_refusal(14, kBitmapFileError), // the file ends before the block
+    // The file cannot be positioned at its block; errno tells why.
+    block_unreachable = bitmap_refusal(15, kBitmapFileError)
 };
 
 class BitmapFile {
   public:
     // Opens `path` with open_regular_file, reads its 54 header bytes into `header` and
     // checks them in the order of BitmapRefusal; the first check that fails is the answer.
+    // On success the file stands at the pixel block: at the header's pixel offset where that
+    // lies past the headers and the file holds the whole block from there, else at byte 54.
     // `block_limit` is the largest pixel block accepted: SIZE_MAX for this build, 0xFFFFFFFF
     // to judge as a build with a 32-bit size_t does.
     BitmapRefusal open_within(const char *path, uint8_t *header, std::size_t block_limit) noexcept;
@@ -62,6 +67,9 @@ class BitmapFile {
         return file_bytes_ > kBitmapHeaderBytes ? file_bytes_ - kBitmapHeaderBytes : 0;
     }
 
+    // Where the pixel block starts, once the open has succeeded.
+    uint64_t block_start() const noexcept { return block_start_; }
+
     // Reads the next `size` bytes of the block; false when the file ends or fails first.
     bool read(void *into, std::size_t size) noexcept {
         return transfer_all(::read, fd_, static_cast<uint8_t *>(into), size) == size;
@@ -71,6 +79,7 @@ class BitmapFile {
     Descriptor fd_;
     uint64_t file_bytes_ = 0;
     std::size_t block_bytes_ = 0;
+    uint64_t block_start_ = kBitmapHeaderBytes;
 };
 
 } // namespace tsr

@@ -20,7 +20,7 @@ extern "C" int bitmap_load(const char *path, bitmap **slot) noexcept {
     tsr::BitmapFile file;
     tsr::BitmapResult result = file.open(path, b->header);
     if (result == tsr::kBitmapOk) {
-        // The block is taken to start right after the info header, whatever its offset says.
+        // The open left the file at the block, wherever the headers place it.
         b->pixels = static_cast<uint8_t *>(std::malloc(file.block_bytes()));
         result = b->pixels == nullptr                       ? tsr::kBitmapNoMemory
                  : file.read(b->pixels, file.block_bytes()) ? tsr::kBitmapOk

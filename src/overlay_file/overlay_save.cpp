@@ -69,11 +69,8 @@ OverlayStoreOutcome overlay_store(const matrix &m, const char *path) noexcept {
         __builtin_mul_overflow(m.width, m.height, &payload_bytes) || payload_bytes == 0) {
         return kFailed;
     }
-    uint8_t header[kOverlayHeaderBytes] = {'o', 'g', '2', '0', 2, 16, 0, 0, 0, 0, 0xFF, 0xFF, 1};
-    header[6] = static_cast<uint8_t>(width);
-    header[7] = static_cast<uint8_t>(width >> 8);
-    header[8] = static_cast<uint8_t>(m.height);
-    header[9] = static_cast<uint8_t>(m.height >> 8);
+    uint8_t header[kOverlayHeaderBytes];
+    build_overlay_header(header, static_cast<uint16_t>(width), static_cast<uint16_t>(m.height));
     return write_path(path, {header, sizeof header, m.row_table[0], payload_bytes});
 }
 

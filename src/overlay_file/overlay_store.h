@@ -1,14 +1,10 @@
 #ifndef TESSORIN_OVERLAY_FILE_OVERLAY_STORE_H
 #define TESSORIN_OVERLAY_FILE_OVERLAY_STORE_H
 
+#include "folder/overlay_folder.h"
 #include "tessorin.h"
 
-#include <cstddef>
-
 namespace tsr {
-
-// The size of an overlay file's fixed header, written before the rows.
-constexpr std::size_t kOverlayHeaderBytes = 78;
 
 // What a save did: its result (overlay_save's) and, after a failure that left part of the
 // overlay in a regular file under the name, the error of removing that name (0 when it is

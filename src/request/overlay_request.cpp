@@ -1,6 +1,6 @@
 #include "tessorin.h"
 
-#include "common/file_io.h"
+#include "folder/overlay_folder.h"
 #include "mardel.h"
 #include "overlay_file/overlay_store.h"
 
@@ -11,17 +11,10 @@
 
 namespace {
 
-constexpr std::size_t kNameBytes = 4096;
-constexpr uint32_t kNoKey = 256; // above any byte: matches no sample
-
-struct ColourKey {
-    uint32_t r = kNoKey;
-    uint32_t g = kNoKey;
-    uint32_t b = kNoKey;
-};
-
-void log_error(const char *message) noexcept {
-    syslog(LOG_ERR, "%s", message);
+// Logs the message of a failed request's result; returns the result.
+int failed(int result) noexcept {
+    syslog(LOG_ERR, "%s", tsr::result_log_message(result));
+    return result;
 }
 
 // strerror_r comes in a GNU form that returns the text and a POSIX form that fills the
@@ -33,38 +26,12 @@ void log_error(const char *message) noexcept {
     return text;
 }
 
-// A file from which fewer than three fields convert sets no key; a missing file, or one that
-// is not a regular file, is no error.
-ColourKey read_colour_key(const char *name) noexcept {
-    ColourKey key;
-    uint64_t size = 0;
-    tsr::Descriptor fd = tsr::open_regular_file(name, &size);
-    std::FILE *file = fd < 0 ? nullptr : fdopen(fd, "r");
-    if (file == nullptr) {
-        return key;
-    }
-    fd.release();
-    ColourKey read;
-    if (std::fscanf(file, "%02x%02x%02x", &read.r, &read.g, &read.b) == 3) {
-        key = read;
-    }
-    std::fclose(file);
-    return key;
-}
-
-// Whether snprintf's result `length` says that the whole name fits its buffer of `size`
-// bytes: a name cut short would name another file.
-bool formed(int length, std::size_t size) noexcept {
-    return length >= 0 && static_cast<std::size_t>(length) < size;
-}
-
 // Builds the overlay file `name` from the directory's bitmap; returns 0, -5 or -6.
-int build_overlay(const char *name, const char *bitmap_name, ColourKey key, float step_y,
-                  float step_x) noexcept {
+int build_overlay(const char *name, const char *bitmap_name, tsr::ColourKey key,
+                  tsr::ScaleSteps steps) noexcept {
     matrix *picture = nullptr; // a failed scale leaves it null
-    if (overlay_scale(&picture, bitmap_name, key.r, key.g, key.b, step_y, step_x) != 0) {
-        log_error("Could not scale the overlay\n");
-        return -5;
+    if (overlay_scale(&picture, bitmap_name, key.r, key.g, key.b, steps.y, steps.x) != 0) {
+        return failed(-5);
     }
     // The save removes a partial file of its own; what else stands under the name now is
     // what stood there before or another caller's work.
@@ -73,7 +40,7 @@ int build_overlay(const char *name, const char *bitmap_name, ColourKey key, floa
     if (saved.result == 0) {
         return 0;
     }
-    log_error("Could not save the overlay\n");
+    failed(-6);
     if (saved.removal_error != 0) {
         char buffer[256];
         syslog(LOG_ERR, "Could not remove %s: %s\n", name,
@@ -88,14 +55,13 @@ extern "C" int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *
                         uint32_t target_height, uint32_t target_width) noexcept {
     struct stat status {};
     if (stat(path, &status) != 0) {
-        log_error("Could not find the overlay\n");
-        return -1;
+        return failed(-1);
     }
     if (!S_ISDIR(status.st_mode)) {
         return 0;
     }
     // stat refuses paths of PATH_MAX (4096) bytes or more, so the copy keeps its terminator.
-    char directory[kNameBytes];
+    char directory[tsr::kNameBytes];
     std::strncpy(directory, path, sizeof directory - 1);
     directory[sizeof directory - 1] = '\0';
 
@@ -104,36 +70,27 @@ extern "C" int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *
     get_max_resolution(&max_width, &max_height, display);
     // Without a maximum there is nothing to rescale the point by or to scale from.
     if (max_width == 0 || max_height == 0) {
-        log_error("Could not scale the overlay\n");
-        return -5;
+        return failed(-5);
     }
     *pos_y = *pos_y * target_height / static_cast<uint32_t>(max_height);
     *pos_x = *pos_x * target_width / static_cast<uint32_t>(max_width);
 
-    char key_name[kNameBytes];
-    if (!formed(std::snprintf(key_name, sizeof key_name, "%s/pal", path), sizeof key_name)) {
-        log_error("Could not give the palette a name\n");
-        return -2;
+    char key_name[tsr::kNameBytes];
+    if (!tsr::folder_file_name(key_name, path, tsr::kKeyName)) {
+        return failed(-2);
     }
-    char bitmap_name[kNameBytes];
-    if (!formed(std::snprintf(bitmap_name, sizeof bitmap_name, "%s/bmp", path),
-                sizeof bitmap_name)) {
-        log_error("Could not find the bitmap\n");
-        return -3;
+    char bitmap_name[tsr::kNameBytes];
+    if (!tsr::folder_file_name(bitmap_name, path, tsr::kBitmapName)) {
+        return failed(-3);
     }
-    if (!formed(std::snprintf(path, kNameBytes, "%s/%dx%d_%dx%d", directory,
-                              static_cast<int>(target_width), static_cast<int>(target_height),
-                              max_width, max_height),
-                kNameBytes)) {
-        log_error("Could not give the overlay a name\n");
-        return -4;
+    const tsr::OverlayName name{target_width, target_height, max_width, max_height};
+    if (!tsr::format_overlay_name(path, tsr::kNameBytes, directory, name)) {
+        return failed(-4);
     }
     // Any file under the overlay name is a finished overlay: the directory is the cache.
     if (stat(path, &status) == 0) {
         return 0;
     }
-    const ColourKey key = read_colour_key(key_name);
-    const float step_y = static_cast<float>(max_height) / static_cast<float>(target_height);
-    const float step_x = static_cast<float>(max_width) / static_cast<float>(target_width);
-    return build_overlay(path, bitmap_name, key, step_y, step_x);
+    return build_overlay(path, bitmap_name, tsr::read_key_file(key_name).key,
+                         tsr::scale_steps(name));
 }

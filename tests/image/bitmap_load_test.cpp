@@ -37,7 +37,8 @@ TEST(BitmapLoad, KeepsTheHeaderAsReadAndReadsTheBlockFromByte54) {
     TempDir dir;
     const Picture picture = varied_picture(8, 3);
     BmpHeader header;
-    // Fields that are not examined may hold anything, the offsets included.
+    // Fields that are not examined may hold anything, and a pixel offset past the file's end
+    // leaves the block at byte 54.
     header.file_size = 7;
     header.data_offset = 1000;
     header.info_size = 124;
@@ -88,6 +89,19 @@ TEST(BitmapLoad, RefusesWithTheFirstFailingCheck) {
          Refusal::compression},
         {"width 6", [](BmpHeader &h) { h.width = 6; }, no_edit, 2, Refusal::width},
         {"width 0", [](BmpHeader &h) { h.width = 0; }, no_edit, 3, Refusal::empty_block},
+        {"top-down", [](BmpHeader &h) { h.height = -2; }, no_edit, 2, Refusal::top_down},
+        {"top-down of width 6",
+         [](BmpHeader &h) {
+             h.width = 6;
+             h.height = -2;
+         },
+         no_edit, 2, Refusal::width},
+        {"top-down of width 0",
+         [](BmpHeader &h) {
+             h.width = 0;
+             h.height = -2;
+         },
+         no_edit, 2, Refusal::top_down},
         {"height 0", [](BmpHeader &h) { h.height = 0; }, no_edit, 3, Refusal::empty_block},
         {"13 bytes", no_header, [](std::vector<uint8_t> &b) { b.resize(13); }, 3,
          Refusal::short_file_header},
@@ -101,7 +115,7 @@ TEST(BitmapLoad, RefusesWithTheFirstFailingCheck) {
         {"block beyond size_t",
          [](BmpHeader &h) {
              h.width = 0xFFFFFFFC;
-             h.height = 0xFFFFFFFF;
+             h.height = 0x7FFFFFFF;
          },
          no_edit, 1, Refusal::block_too_large},
     };
@@ -173,21 +187,34 @@ TEST(BitmapLoad, ShortFileIsRefusedBeforeItsBlockIsAllocated) {
     }
 }
 
-// With a 32-bit size_t a top-down file (negative height) describes a block that cannot be
-// addressed; it must be refused, not loaded into a wrapped, smaller block.
-TEST(BitmapLoad, RefusesTopDownFilesWhereSizeTIs32Bits) {
-    if (sizeof(std::size_t) != 4) {
-        GTEST_SKIP() << "only a 32-bit size_t wraps here";
-    }
+// A top-down file (negative height) is not of the accepted kind on every build, whatever
+// its height would make of the block; with a 32-bit size_t a block of 65536 x 65536 x 3
+// bytes wraps to 0. Both are refused before a block is allocated, never loaded into a
+// wrapped, smaller one.
+TEST(BitmapLoad, RefusesTopDownFilesAndUnaddressableBlocksBeforeAllocating) {
+    struct Case {
+        int64_t width, height;
+        int result;
+        bool only_with_32_bit_size_t;
+    };
+    const Case cases[] = {
+        {4, -2, 2, false},
+        {4, INT32_MIN, 2, false},
+        {65536, 65536, 1, true},
+    };
     TempDir dir;
-    for (int64_t height : {int64_t{-2}, int64_t{65536}}) {
-        SCOPED_TRACE(height);
+    for (const Case &c : cases) {
+        if (c.only_with_32_bit_size_t && sizeof(std::size_t) != 4) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         BmpHeader header;
-        header.height = height;
-        header.width = height < 0 ? 4 : 65536; // 65536 x 65536 x 3 wraps to 0
+        header.width = c.width;
+        header.height = c.height;
         write_bmp(dir.file("bmp"), varied_picture(4, 2), header);
         bitmap *b = kStale;
-        const int calls = count_allocations([&] { EXPECT_EQ(load(dir.file("bmp"), &b), 1); });
+        const int calls =
+            count_allocations([&] { EXPECT_EQ(load(dir.file("bmp"), &b), c.result); });
         EXPECT_EQ(calls, 1); // the record only
         EXPECT_EQ(b, nullptr);
     }
@@ -206,7 +233,7 @@ TEST(BitmapFile, RefusesABlockBeyondTheLimitItIsGiven) {
     const LimitCase cases[] = {
         {4, 2, 24, Refusal::none},
         {4, 2, 23, Refusal::block_too_large},
-        {4, -2, kLimit32, Refusal::block_too_large},        // top-down: 4 x (2^32 - 2) rows
+        {4, -2, SIZE_MAX, Refusal::top_down},               // before its size is judged
         {65536, 65536, kLimit32, Refusal::block_too_large}, // 12 GiB
         {4, 357913941, kLimit32, Refusal::short_block},     // 4294967292 bytes: within
         {4, 357913942, kLimit32, Refusal::block_too_large}, // 4294967304 bytes

@@ -61,6 +61,24 @@ std::vector<uint8_t> bmp_bytes(const Picture &picture, const BmpHeader &h) {
     return out;
 }
 
+std::vector<uint8_t> laid_out_bmp_bytes(const Picture &picture, uint32_t info_bytes, uint32_t gap,
+                                        BmpHeader header) {
+    const uint32_t inserted = info_bytes - 40 + gap;
+    header.info_size = info_bytes;
+    header.data_offset = 54 + inserted;
+    if (header.file_size == 0) {
+        header.file_size =
+            static_cast<uint32_t>(54 + inserted + picture.width * picture.height * 3);
+    }
+    std::vector<uint8_t> out = bmp_bytes(picture, header);
+    std::vector<uint8_t> between(inserted);
+    for (uint32_t i = 0; i < inserted; ++i) {
+        between[i] = static_cast<uint8_t>(0xC3 ^ (i * 5));
+    }
+    out.insert(out.begin() + 54, between.begin(), between.end());
+    return out;
+}
+
 void write_bmp(const std::string &path, const Picture &picture, const BmpHeader &header) {
     write_file(path, bmp_bytes(picture, header));
 }

@@ -50,6 +50,13 @@ struct BmpHeader {
 // The file's bytes: the 54 header bytes, then the picture bottom-up.
 std::vector<uint8_t> bmp_bytes(const Picture &picture, const BmpHeader &header = {});
 
+// The file of `picture` laid out as image editors write it: an info header of `info_bytes`
+// (108 for a V4 header, 124 for V5) and then `gap` bytes (a colour table, padding) before
+// the pixels, with the offset, info size and file size fields saying so. The bytes past the
+// plain 54 are a pattern that no pixel test mistakes for the picture.
+std::vector<uint8_t> laid_out_bmp_bytes(const Picture &picture, uint32_t info_bytes, uint32_t gap,
+                                        BmpHeader header = {});
+
 void write_bmp(const std::string &path, const Picture &picture, const BmpHeader &header = {});
 
 } // namespace tessorin_test

@@ -50,6 +50,15 @@ Prepare bitmap_cut(std::size_t length, BmpHeader header = {}) {
     };
 }
 
+Prepare bitmap_file(const std::vector<uint8_t> &bytes) {
+    return [=](const std::string &folder) { write_file(folder + "/bmp", bytes); };
+}
+
+std::vector<uint8_t> cut_short(std::vector<uint8_t> bytes) {
+    bytes.pop_back();
+    return bytes;
+}
+
 // Puts an empty directory in place of a file of the folder.
 Prepare directory_for(const std::string &name) {
     return [=](const std::string &folder) {
@@ -101,8 +110,7 @@ tessorin_test::ToolRun expect_finding(const std::string &folder, std::string lin
 struct BitmapCase {
     const char *name;
     Prepare prepare;
-    const char *line;        // "@" stands for the folder
-    bool loaded_here = true; // false: not loaded on this host, whose size_t can be wider
+    const char *line; // "@" stands for the folder
 };
 
 TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
@@ -157,8 +165,11 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
         {"width", bitmap_with({}, tessorin_test::varied_picture(6, 8)),
          "error    @/bmp: width 6 is not a multiple of 4"},
         {"top-down", bitmap_with(header([](BmpHeader &h) { h.height = -8; })),
-         "error    @/bmp: a top-down file (height -8), which the device's 32-bit build cannot load",
-         false},
+         "error    @/bmp: a top-down file (height -8); the library reads only rows stored "
+         "bottom-up"},
+        {"top-down, before a short block",
+         bitmap_cut(100, header([](BmpHeader &h) { h.height = -8; })),
+         "error    @/bmp: a top-down file (height -8)"},
         {"too large for the device", bitmap_with(header([](BmpHeader &h) {
              h.width = 65536;
              h.height = 65536;
@@ -176,6 +187,20 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
              write_file(f + "/bmp", bytes);
          },
          "ok       @/bmp: accepted, 12 x 8 pixels"},
+        {"V5 info header", bitmap_file(tessorin_test::laid_out_bmp_bytes(folder_picture(), 124, 0)),
+         "ok       @/bmp: accepted, 12 x 8 pixels; a 124-byte info header; pixels from byte 138, "
+         "as its pixel offset says\n"},
+        {"colour table", bitmap_file(tessorin_test::laid_out_bmp_bytes(folder_picture(), 40, 8)),
+         "ok       @/bmp: accepted, 12 x 8 pixels; pixels from byte 62, as its pixel offset "
+         "says\n"},
+        {"offset within the headers", bitmap_with(header([](BmpHeader &h) { h.data_offset = 0; })),
+         "note     @/bmp: accepted, 12 x 8 pixels; pixels from byte 54: the pixel offset 0 lies "
+         "within the headers\n"},
+        {"V5 cut short",
+         bitmap_file(cut_short(tessorin_test::laid_out_bmp_bytes(folder_picture(), 124, 0))),
+         "warning  @/bmp: accepted, 12 x 8 pixels; a 124-byte info header; pixels from byte 54, "
+         "not from the pixel offset 138: the file ends before a block of 288 bytes from there "
+         "(cut short?)\n"},
         {"smaller than the maximum", bitmap_with({}, tessorin_test::varied_picture(8, 8)),
          "note     @/bmp: 8 x 8 pixels, smaller than the maximum resolution 12 x 8"},
         {"larger than the maximum", bitmap_with({}, tessorin_test::varied_picture(16, 4)),
@@ -186,12 +211,10 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
         SCOPED_TRACE(c.name);
         const CaseFolder folder({}, c.prepare);
         expect_finding(folder.path, c.line);
-        if (c.loaded_here) {
-            bitmap *b = nullptr;
-            const bool loads = bitmap_load((folder.path + "/bmp").c_str(), &b) == 0;
-            EXPECT_EQ(loads, !std::string_view(c.line).starts_with("error")) << "as the library";
-            bitmap_free(b);
-        }
+        bitmap *b = nullptr;
+        const bool loads = bitmap_load((folder.path + "/bmp").c_str(), &b) == 0;
+        EXPECT_EQ(loads, !std::string_view(c.line).starts_with("error")) << "as the library";
+        bitmap_free(b);
     }
 }
 
@@ -222,16 +245,23 @@ TEST(ToolCheck, ABitmapLargerThanTheMaximumOnlyByRoundingIsANote) {
     }
 }
 
-TEST(ToolCheck, FindsTheFolderMissingOrNotADirectory) {
+// A folder that cannot be checked is bad input, as for every command.
+TEST(ToolCheck, RefusesAFolderThatIsMissingOrNotADirectory) {
     const TempDir dir;
-    expect_finding(dir.file("none"), "error    @: missing: requests give -1");
     write_text(dir.file("file"), "");
-    expect_finding(dir.file("file"), "error    @: not a directory");
     // A link to itself is there, but its status cannot be queried.
     std::filesystem::create_symlink("loop", dir.file("loop"));
-    expect_finding(dir.file("loop"),
-                   "error    @: cannot be queried (Too many levels of symbolic links): requests "
-                   "give -1");
+    const std::pair<const char *, const char *> cases[] = {
+        {"none", "missing: requests give -1"},
+        {"file", "not a directory"},
+        {"loop", "cannot be queried (Too many levels of symbolic links): requests give -1"},
+    };
+    for (const auto &[name, said] : cases) {
+        const auto run = run_tool({"check", dir.file(name)});
+        EXPECT_EQ(run.status, 1) << run;
+        EXPECT_EQ(run.out, "") << run;
+        EXPECT_THAT(run.err, HasSubstr(dir.file(name) + ": " + said)) << run;
+    }
 }
 
 struct KeyCase {

@@ -100,7 +100,7 @@ struct KeyCase {
     const char *name;
     std::vector<std::string> options;
     std::optional<std::string> pal;
-    std::string said;
+    std::string said; // a note or a warning on stderr, else on stdout
     std::string not_said;
 };
 
@@ -109,9 +109,13 @@ TEST(ToolImport, KeysWithAnUnusedGreyUnlessToldOtherwise) {
         {"transparent pixels, no --key",
          {},
          "969696\n",
-         "key 969696 chosen automatically: a grey that the picture does not use",
+         "note: key 969696 chosen automatically: a grey that the picture does not use",
          "warning"},
-        {"--key auto", {"--key", "auto"}, "969696\n", "key 969696 chosen automatically", "warning"},
+        {"--key auto",
+         {"--key", "auto"},
+         "969696\n",
+         "note: key 969696 chosen automatically",
+         "warning"},
         {"a key of strong chroma",
          {"--key", "ff00ff"},
          "ff00ff\n",
@@ -130,8 +134,10 @@ TEST(ToolImport, KeysWithAnUnusedGreyUnlessToldOtherwise) {
         const auto run = run_tool(import);
         ASSERT_EQ(run.status, 0) << run;
         EXPECT_EQ(key_file(dir.file("ovl")), c.pal);
-        EXPECT_THAT(run.out, HasSubstr(c.said)) << run;
-        EXPECT_THAT(run.out, Not(HasSubstr(c.not_said))) << run;
+        const bool diagnosis = c.said.starts_with("note") || c.said.starts_with("warning");
+        EXPECT_THAT(diagnosis ? run.err : run.out, HasSubstr(c.said)) << run;
+        EXPECT_THAT(run.out + run.err, Not(HasSubstr(c.not_said))) << run;
+        EXPECT_THAT(run.out, Not(HasSubstr("warning"))) << run;
         EXPECT_THAT(run.out, HasSubstr("partly transparent: none (no pixel has alpha 1 to 254)"))
             << run;
         EXPECT_THAT(run.out, HasSubstr("created folder " + dir.file("ovl") + "\n")) << run;
@@ -147,7 +153,7 @@ TEST(ToolImport, WithEveryGreyUsedKeysWithTheUnusedColourOfLeastChroma) {
     write_png(dir.file("in.png"), RgbaPicture(260, 1, ramp_picture));
     const auto run = run_tool({"import", dir.file("in.png"), dir.file("ovl")});
     ASSERT_EQ(run.status, 0) << run;
-    EXPECT_THAT(run.out, HasSubstr("every grey is used, so the unused colour of least chroma"));
+    EXPECT_THAT(run.err, HasSubstr("every grey is used, so the unused colour of least chroma"));
     const auto pal = key_file(dir.file("ovl"));
     ASSERT_TRUE(pal.has_value());
     const Rgba key = tessorin_test::key_pixel(*pal);
@@ -203,7 +209,7 @@ TEST(ToolImport, AKeyThatOpaquePixelsHaveIsRefusedUnlessAllowed) {
     struct Case {
         std::vector<std::string> options;
         int status;
-        std::string said; // on stderr for a refusal, else on stdout
+        std::string said; // on stderr
     };
     const Case cases[] = {
         {{"--key", "c8c8c8"}, 1, "2 opaque pixels have the key colour c8c8c8 and would become"},
@@ -222,7 +228,7 @@ TEST(ToolImport, AKeyThatOpaquePixelsHaveIsRefusedUnlessAllowed) {
         import.insert(import.end(), c.options.begin(), c.options.end());
         const auto run = run_tool(import);
         EXPECT_EQ(run.status, c.status) << run;
-        EXPECT_THAT(c.status == 0 ? run.out : run.err, HasSubstr(c.said)) << run;
+        EXPECT_THAT(run.err, HasSubstr(c.said)) << run;
         EXPECT_EQ(std::filesystem::exists(dir.file("ovl")), c.status == 0) << run;
     }
 }

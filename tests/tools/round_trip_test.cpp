@@ -121,7 +121,7 @@ TEST(ToolRoundTrip, PreviewShowsTheNearestSamplesAndTheKeyedAndOutsidePixelsTran
         ASSERT_EQ(imported.status, 0) << imported;
         EXPECT_THAT(imported.out, HasSubstr("; 2 columns of key padding, 10 transparent pixels)"))
             << imported;
-        EXPECT_THAT(imported.out, HasSubstr("note: 2 opaque pixels have the key colour ff00ff"))
+        EXPECT_THAT(imported.err, HasSubstr("note: 2 opaque pixels have the key colour ff00ff"))
             << imported;
         EXPECT_EQ(text_of(folder + "/pal"), "ff00ff\n");
 
@@ -157,7 +157,7 @@ TEST(ToolRoundTrip, RepeatedRenderIsACacheHitUntilTheNextImport) {
     write_png(dir.file("plain.png"), RgbaPicture(8, 4, [](uint32_t, uint32_t) {
                   return Rgba{10, 200, 30, 255};
               }));
-    const std::vector<std::string> render = {"render", folder, "--target", "8x4", "--max", "8x4"};
+    const std::vector<std::string> render = {"render", folder, "--target", "8x4", "--max", "12x5"};
     ASSERT_EQ(run_tool({"import", dir.file("source.png"), folder, "--key", "ff00ff",
                         "--allow-key-in-picture"})
                   .status,

@@ -21,16 +21,6 @@ std::string number(uint64_t value) {
     return std::to_string(value);
 }
 
-// The pixel block the header describes is larger than the device can hold.
-std::string block_too_large(uint32_t width, uint32_t height) {
-    if (height >> 31 != 0) {
-        return "a top-down file (height " + std::to_string(static_cast<int32_t>(height)) +
-               "), which the device's 32-bit build cannot load; store the rows bottom-up";
-    }
-    return "a pixel block of " + number(width) + " x " + number(height) +
-           " x 3 bytes, too large for the device's 32-bit build";
-}
-
 // What the refusal means for this file, with the values of the fields at fault.
 std::string describe(BitmapRefusal refusal, const uint8_t *h, const tsr::BitmapFile &file,
                      int open_error) {
@@ -40,6 +30,7 @@ std::string describe(BitmapRefusal refusal, const uint8_t *h, const tsr::BitmapF
     case BitmapRefusal::none:
         break;
     case BitmapRefusal::not_opened: // after a status query that found a regular file
+    case BitmapRefusal::block_unreachable:
         return std::string("cannot be read: ") +
                (open_error != 0 ? std::strerror(open_error) : "no longer a regular file");
     case BitmapRefusal::short_file_header:
@@ -60,8 +51,12 @@ std::string describe(BitmapRefusal refusal, const uint8_t *h, const tsr::BitmapF
         return "compression " + number(le32(h + 30)) + "; the library reads only 0 (none)";
     case BitmapRefusal::width:
         return "width " + number(width) + " is not a multiple of 4";
+    case BitmapRefusal::top_down:
+        return "a top-down file (height " + std::to_string(static_cast<int32_t>(height)) +
+               "); the library reads only rows stored bottom-up";
     case BitmapRefusal::block_too_large:
-        return block_too_large(width, height);
+        return "a pixel block of " + number(width) + " x " + number(height) +
+               " x 3 bytes, too large for the device's 32-bit build";
     case BitmapRefusal::empty_block:
         return "width " + number(width) + " x height " + number(height) +
                ": no pixels, and an empty pixel block is never read in full";
@@ -70,6 +65,34 @@ std::string describe(BitmapRefusal refusal, const uint8_t *h, const tsr::BitmapF
                number(file.block_bytes()) + " bytes after the header";
     }
     return "";
+}
+
+// An accepted bitmap, and where its headers are not the plain 40-byte info header with the
+// pixels at byte 54, what the library makes of them: an offset that it does not believe
+// leaves the pixels at byte 54, which for an offset past the headers is likely wrong.
+Finding accepted(const std::string &path, const uint8_t *h, const tsr::BitmapFile &file) {
+    constexpr uint32_t kPlainInfoBytes = 40;
+    const std::string plain_start = number(tsr::kBitmapHeaderBytes);
+    std::string text = "accepted, " + number(tsr::header_width(h)) + " x " +
+                       number(tsr::header_height(h)) + " pixels";
+    Severity severity = Severity::ok;
+    if (const uint32_t info = tsr::header_info_size(h); info != kPlainInfoBytes) {
+        text += "; a " + number(info) + "-byte info header";
+    }
+    const uint32_t offset = tsr::header_pixel_offset(h);
+    if (file.block_start() != tsr::kBitmapHeaderBytes) {
+        text += "; pixels from byte " + number(file.block_start()) + ", as its pixel offset says";
+    } else if (offset < tsr::kBitmapHeaderBytes) {
+        severity = Severity::note;
+        text += "; pixels from byte " + plain_start + ": the pixel offset " + number(offset) +
+                " lies within the headers";
+    } else if (offset > tsr::kBitmapHeaderBytes) {
+        severity = Severity::warning;
+        text += "; pixels from byte " + plain_start + ", not from the pixel offset " +
+                number(offset) + ": the file ends before a block of " + number(file.block_bytes()) +
+                " bytes from there (cut short?)";
+    }
+    return {severity, path, text};
 }
 
 BitmapCheck refused(const std::string &path, const std::string &fault) {
@@ -90,10 +113,8 @@ BitmapCheck check_bitmap(const std::string &path, const FileStatus &status) {
     if (refusal != BitmapRefusal::none) {
         return refused(path, describe(refusal, header, file, open_error));
     }
-    const Size size{tsr::header_width(header), tsr::header_height(header)};
-    return {{Severity::ok, path,
-             "accepted, " + number(size.width) + " x " + number(size.height) + " pixels"},
-            size};
+    return {accepted(path, header, file),
+            Size{tsr::header_width(header), tsr::header_height(header)}};
 }
 
 } // namespace tessorin_tool

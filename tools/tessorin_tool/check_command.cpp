@@ -3,6 +3,7 @@
 // broken or stale, and of the leftovers of interrupted saves.
 #include "command.h"
 #include "folder_check.h"
+#include "messages.h"
 
 #include <filesystem>
 #include <iostream>
@@ -10,10 +11,6 @@
 namespace tessorin_tool {
 
 namespace {
-
-constexpr int kClean = 0;
-constexpr int kWarnings = 3;
-constexpr int kErrors = 4;
 
 std::string counted(int count, const std::string &thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
@@ -23,10 +20,10 @@ std::string counted(int count, const std::string &thing) {
 bool fix(const Finding &finding) {
     std::error_code error;
     if (std::filesystem::remove(finding.file, error)) {
-        std::cout << "removed  " << finding.file << "\n";
+        progress() << "removed  " << finding.file << "\n";
         return true;
     }
-    std::cout << "could not remove " << finding.file << ": " << error.message() << "\n";
+    warn("could not remove " + finding.file + ": " + error.message());
     return false;
 }
 
@@ -39,7 +36,11 @@ int run_check(const Arguments &arguments) {
     int errors = 0;
     int warnings = 0;
     for (const Finding &finding : check_folder(arguments.positional[0], max)) {
-        std::cout << format_finding(finding) << "\n";
+        // Quiet, only what needs an author's attention.
+        if (!quiet() || finding.severity == Severity::warning ||
+            finding.severity == Severity::error) {
+            std::cout << format_finding(finding) << "\n";
+        }
         if (fixing && finding.removable && fix(finding)) {
             continue;
         }
@@ -48,7 +49,7 @@ int run_check(const Arguments &arguments) {
     }
     std::cout << (fixing ? "left: " : "") << counted(errors, "error") << ", "
               << counted(warnings, "warning") << "\n";
-    return errors != 0 ? kErrors : warnings != 0 ? kWarnings : kClean;
+    return errors != 0 ? kExitErrors : warnings != 0 ? kExitWarnings : 0;
 }
 
 } // namespace
@@ -77,10 +78,11 @@ const Command &check_command() {
         "    which the library no longer removes.\n\n"
         "  --max WxH   the display's maximum resolution\n"
         "  --fix       remove the broken and stale overlay files and the leftovers, and\n"
-        "              nothing else (not while requests run on the folder)\n\n"
+        "              nothing else (not while requests run on the folder)\n"
+        "  -q          only the warnings, the errors and the count\n\n"
         "Exit status: 0 clean (ok and notes only), 3 warnings, 4 errors; with --fix the\n"
-        "files removed no longer count. 1 when the folder cannot be read, 2 for a\n"
-        "command line that cannot be understood.\n",
+        "files removed no longer count. 1 when the folder is missing or cannot be read, 2\n"
+        "for a command line that cannot be understood.\n",
         1,
         {.options = {"--max"}, .flags = {"--fix"}},
         run_check};

@@ -1,7 +1,8 @@
 #include "colour_key.h"
 
+#include "folder/overlay_folder.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace tessorin_tool {
@@ -100,10 +101,15 @@ bool has_strong_chroma(Rgb key) {
     return squared_chroma(key) > kStrongSquaredChroma;
 }
 
-std::string hex_colour(Rgb colour) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02x%02x%02x", colour.r, colour.g, colour.b);
+std::string key_text(Rgb colour) {
+    char text[tsr::kKeyTextBytes];
+    tsr::key_file_text(text, colour.r, colour.g, colour.b);
     return text;
+}
+
+std::string hex_colour(Rgb colour) {
+    const std::string text = key_text(colour);
+    return text.substr(0, text.size() - 1);
 }
 
 } // namespace tessorin_tool

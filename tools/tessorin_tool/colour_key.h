@@ -42,7 +42,8 @@ std::optional<KeyChoice> choose_key(const ColourSet &used);
 // True when the key's chroma is strong enough to tint its neighbours visibly.
 bool has_strong_chroma(Rgb key);
 
-// "rrggbb", the form of the colour-key file.
+// The colour-key file's text for `colour`, and the key alone ("rrggbb") as messages show it.
+std::string key_text(Rgb colour);
 std::string hex_colour(Rgb colour);
 
 } // namespace tessorin_tool

@@ -11,6 +11,11 @@
 
 namespace tessorin_tool {
 
+// Exit statuses beside 0, 1 (bad input, a failed operation) and 2 (a command line that
+// cannot be understood): what the command found needs an author's attention.
+constexpr int kExitWarnings = 3;
+constexpr int kExitErrors = 4;
+
 struct Command {
     std::string name;
     std::string synopsis;          // "render DIR --target WxH ..."

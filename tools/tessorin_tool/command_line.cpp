@@ -81,6 +81,10 @@ Arguments parse_arguments(const std::vector<std::string> &words, const Syntax &s
             arguments.help = true;
             continue;
         }
+        if (word == "-q" || word == "--quiet" || word == "-v" || word == "--verbose") {
+            (word[1] == 'q' || word[2] == 'q' ? arguments.quiet : arguments.verbose) = true;
+            continue;
+        }
         if (!is_option(word)) {
             arguments.positional.push_back(word);
             continue;
@@ -110,6 +114,9 @@ Arguments parse_arguments(const std::vector<std::string> &words, const Syntax &s
             throw UsageError(name + " is given twice");
         }
         values.push_back(*value);
+    }
+    if (arguments.quiet && arguments.verbose) {
+        throw UsageError("--quiet and --verbose ask for opposite things");
     }
     return arguments;
 }

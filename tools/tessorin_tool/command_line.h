@@ -23,6 +23,8 @@ struct Arguments {
     std::map<std::string, std::vector<std::string>> options; // "--target" -> {"1280x720"}
     std::vector<std::string> flags;
     bool help = false;
+    bool quiet = false;   // -q, --quiet
+    bool verbose = false; // -v, --verbose
 
     // The value of an option given at most once.
     std::optional<std::string> option(const std::string &name) const;
@@ -34,7 +36,8 @@ struct Arguments {
 // Splits argv into positional arguments, options and flags. An option takes a value, given
 // as "--name value" or "--name=value"; a flag takes none. A name outside `syntax`, a
 // missing value, a value given to a flag, or an option or flag given twice that is not
-// repeatable is a UsageError. "--help" (or "-h") anywhere sets `help`.
+// repeatable is a UsageError. "--help" (or "-h") anywhere sets `help`; "-q" ("--quiet")
+// and "-v" ("--verbose"), which every command knows, set `quiet` and `verbose`.
 Arguments parse_arguments(const std::vector<std::string> &words, const Syntax &syntax);
 
 struct Size {

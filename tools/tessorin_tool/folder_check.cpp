@@ -15,11 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Not above the maximum, or above it only by the rounding up to a multiple of 4.
-bool within_rounding(uint32_t side, uint32_t max_side) {
-    return side <= max_side || side == (max_side + 3) / 4 * 4;
-}
-
 // A bitmap smaller than the maximum is legitimate (a logo placed by the point); a larger
 // one gives overlays larger than their targets. A side that exceeds the maximum only by
 // its rounding up to a multiple of 4 is what import makes of a picture drawn at a maximum
@@ -87,15 +82,13 @@ void check_entries(const std::string &directory, const OverlaySources &sources,
 std::vector<Finding> check_folder(const std::string &directory, std::optional<Size> max) {
     const FileStatus status = file_status(directory);
     if (status.kind == FileStatus::missing) {
-        return {{Severity::error, directory, "missing: requests give -1"}};
+        throw file_error(directory, "missing: requests give -1");
     }
     if (status.kind == FileStatus::unknown) {
-        return {{Severity::error, directory,
-                 "cannot be queried (" + status.fault + "): requests give -1"}};
+        throw file_error(directory, "cannot be queried (" + status.fault + "): requests give -1");
     }
     if (status.kind != FileStatus::directory) {
-        return {{Severity::error, directory,
-                 "not a directory: requests give 0 at once and build nothing"}};
+        throw file_error(directory, "not a directory: requests give 0 at once and build nothing");
     }
     const OverlaySources sources = read_sources(directory);
     std::vector<Finding> findings{sources.bitmap.finding};

@@ -13,6 +13,7 @@
 
 namespace tessorin_tool {
 
+// Throws ToolError when `directory` is no folder that can be checked.
 std::vector<Finding> check_folder(const std::string &directory, std::optional<Size> max);
 
 } // namespace tessorin_tool

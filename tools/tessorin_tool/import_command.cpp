@@ -7,6 +7,7 @@
 #include "command.h"
 #include "file_io.h"
 #include "keyed_picture.h"
+#include "messages.h"
 #include "overlay_folder.h"
 #include "png_io.h"
 #include "tool_error.h"
@@ -29,7 +30,7 @@ void make_folder(const std::string &directory) {
                                           : std::string("not a folder"));
     }
     if (created) {
-        std::cout << "created folder " << directory << "\n";
+        progress() << "created folder " << directory << "\n";
     }
 }
 
@@ -48,18 +49,18 @@ int remove_cached_overlays(const std::string &directory) {
 
 void write_keyed(const std::string &directory, const ResolvedPicture &resolved, Rgb key) {
     const KeyedPicture keyed = keyed_picture(resolved.picture, key);
-    write_bytes(directory + "/bmp", bmp_bytes(keyed.picture));
-    const std::string key_text = hex_colour(key) + "\n";
-    write_bytes(directory + "/pal", {key_text.begin(), key_text.end()});
-    std::cout << "wrote " << directory << "/bmp (" << keyed.picture.width() << " x "
-              << keyed.picture.height() << ", 24-bit; " << keyed.padding_columns
-              << " columns of key padding"
-              << (keyed.padding_columns == 0
-                      ? ""
-                      : ", " + std::to_string(keyed.padding_pixels) + " transparent pixels")
-              << ")\n"
-              << "wrote " << directory << "/pal (key " << hex_colour(key) << "; "
-              << resolved.counts.transparent << " transparent pixels take the key colour)\n";
+    write_bytes(bitmap_path(directory), bmp_bytes(keyed.picture));
+    const std::string text = key_text(key);
+    write_bytes(key_path(directory), {text.begin(), text.end()});
+    progress() << "wrote " << bitmap_path(directory) << " (" << keyed.picture.width() << " x "
+               << keyed.picture.height() << ", 24-bit; " << keyed.padding_columns
+               << " columns of key padding"
+               << (keyed.padding_columns == 0
+                       ? ""
+                       : ", " + std::to_string(keyed.padding_pixels) + " transparent pixels")
+               << ")\n"
+               << "wrote " << key_path(directory) << " (key " << hex_colour(key) << "; "
+               << resolved.counts.transparent << " transparent pixels take the key colour)\n";
 }
 
 // The library reads only bitmaps whose width is a multiple of 4; without a key there is
@@ -73,12 +74,12 @@ void check_width(const std::string &png_path, const RgbaImage &source) {
 }
 
 void write_unkeyed(const std::string &directory, const RgbaImage &source) {
-    write_bytes(directory + "/bmp", bmp_bytes(source));
-    std::cout << "wrote " << directory << "/bmp (" << source.width() << " x " << source.height()
-              << ", 24-bit; no key)\n";
+    write_bytes(bitmap_path(directory), bmp_bytes(source));
+    progress() << "wrote " << bitmap_path(directory) << " (" << source.width() << " x "
+               << source.height() << ", 24-bit; no key)\n";
     // A key file from an earlier import would key colours the author no longer means.
-    if (fs::remove(directory + "/pal")) {
-        std::cout << "removed " << directory << "/pal from an earlier import\n";
+    if (fs::remove(key_path(directory))) {
+        progress() << "removed " << key_path(directory) << " from an earlier import\n";
     }
 }
 
@@ -88,11 +89,10 @@ Rgb automatic_key(const std::string &png_path, const RgbaImage &resolved) {
         throw file_error(png_path, "uses every colour, so no colour is left for a key; give "
                                    "--opaque to keep transparent pixels opaque");
     }
-    std::cout << "key " << hex_colour(choice->key) << " chosen automatically: "
-              << (choice->grey ? "a grey that the picture does not use (no chroma, so no "
-                                 "colour fringe at the transparent edges)"
-                               : "every grey is used, so the unused colour of least chroma")
-              << "\n";
+    note("key " + hex_colour(choice->key) + " chosen automatically: " +
+         (choice->grey ? "a grey that the picture does not use (no chroma, so no colour fringe "
+                         "at the transparent edges)"
+                       : "every grey is used, so the unused colour of least chroma"));
     return choice->key;
 }
 
@@ -111,37 +111,64 @@ void check_key_in_picture(const Arguments &arguments, const RgbaImage &resolved,
                                 "(--key auto takes a colour the picture does not use), or give "
                                 "--allow-key-in-picture if they are meant to vanish");
     }
-    std::cout << "note: " << what << " and are transparent too (--allow-key-in-picture)\n";
+    note(what + " and are transparent too (--allow-key-in-picture)");
+}
+
+// What the command line asks of the key: a given colour, "auto", or neither.
+struct KeyRequest {
+    std::optional<Rgb> given;
+    bool automatic = false;
+};
+
+// Read before any picture is decoded, so that a command line in error costs nothing.
+KeyRequest key_request(const Arguments &arguments) {
+    const auto text = arguments.option("--key");
+    if (text && arguments.flag("--opaque")) {
+        throw UsageError("--opaque keeps every pixel opaque and takes no --key");
+    }
+    KeyRequest request;
+    request.automatic = text && *text == "auto";
+    if (text && !request.automatic) {
+        request.given = parse_colour("--key", *text);
+    }
+    if (arguments.flag("--allow-key-in-picture") && !request.given) {
+        throw UsageError("--allow-key-in-picture goes with --key RRGGBB");
+    }
+    return request;
 }
 
 // The key to write, if any: the one given, "auto", or for a picture with transparent
 // pixels and no --key, the automatic one unless --opaque keeps them opaque.
-std::optional<Rgb> key_for(const Arguments &arguments, const ResolvedPicture &resolved) {
-    const auto text = arguments.option("--key");
-    const bool opaque = arguments.flag("--opaque");
-    if (text && opaque) {
-        throw UsageError("--opaque keeps every pixel opaque and takes no --key");
-    }
-    const bool given = text && *text != "auto";
-    if (arguments.flag("--allow-key-in-picture") && !given) {
-        throw UsageError("--allow-key-in-picture goes with --key RRGGBB");
-    }
+std::optional<Rgb> key_for(const Arguments &arguments, const KeyRequest &request,
+                           const ResolvedPicture &resolved) {
     const std::string &png_path = arguments.positional[0];
-    if (given) {
-        const Rgb key = parse_colour("--key", *text);
+    if (request.given) {
+        const Rgb key = *request.given;
         if (has_strong_chroma(key)) {
-            std::cout << "warning: key " << hex_colour(key)
-                      << " has strong chroma, which tints every visible pixel that shares a "
-                         "chroma pair with a transparent one; --key auto chooses a grey\n";
+            warn("key " + hex_colour(key) +
+                 " has strong chroma, which tints every visible pixel that shares a chroma pair "
+                 "with a transparent one; --key auto chooses a grey");
         }
         check_key_in_picture(arguments, resolved.picture, key);
         return key;
     }
-    if (text || resolved.counts.transparent != 0) {
+    if (request.automatic || (!arguments.flag("--opaque") && resolved.counts.transparent != 0)) {
         return automatic_key(png_path, resolved.picture);
     }
     check_width(png_path, resolved.picture);
     return std::nullopt;
+}
+
+// A picture larger than the display's maximum gives overlays larger than their targets.
+void check_against_max(const std::string &png_path, const RgbaImage &picture,
+                       std::optional<Size> max) {
+    if (max && (picture.width() > max->width || picture.height() > max->height)) {
+        throw file_error(png_path, "picture of " + size_text(picture.width(), picture.height()) +
+                                       " pixels is larger than the maximum resolution " +
+                                       size_text(max->width, max->height) +
+                                       " given by --max; overlays would come out larger than "
+                                       "their targets");
+    }
 }
 
 AlphaRule alpha_rule_for(const Arguments &arguments) {
@@ -169,9 +196,15 @@ AlphaRule alpha_rule_for(const Arguments &arguments) {
 int run_import(const Arguments &arguments) {
     const std::string &directory = arguments.positional[1];
     const AlphaRule rule = alpha_rule_for(arguments);
-    const ResolvedPicture resolved = resolve_alpha(read_png(arguments.positional[0]), rule);
-    std::cout << describe_alpha(rule, resolved.counts) << "\n";
-    const std::optional<Rgb> key = key_for(arguments, resolved);
+    const KeyRequest request = key_request(arguments);
+    const auto max_text = arguments.option("--max");
+    const std::optional<Size> max =
+        max_text ? std::optional(parse_size("--max", *max_text)) : std::nullopt;
+    const RgbaImage source = read_png(arguments.positional[0]);
+    check_against_max(arguments.positional[0], source, max);
+    const ResolvedPicture resolved = resolve_alpha(source, rule);
+    progress() << describe_alpha(rule, resolved.counts) << "\n";
+    const std::optional<Rgb> key = key_for(arguments, request, resolved);
     make_folder(directory);
     if (key) {
         write_keyed(directory, resolved, *key);
@@ -179,7 +212,7 @@ int run_import(const Arguments &arguments) {
         write_unkeyed(directory, resolved.picture);
     }
     if (const int removed = remove_cached_overlays(directory); removed != 0) {
-        std::cout << "removed " << removed << " overlay files built from the previous bmp\n";
+        progress() << "removed " << removed << " overlay files built from the previous bmp\n";
     }
     return 0;
 }
@@ -190,10 +223,10 @@ const Command &import_command() {
     static const Command command{
         "import",
         "import IMAGE.png DIR [--key RRGGBB | --key auto | --opaque] [--threshold A | --flatten "
-        "RRGGBB] [--allow-key-in-picture]",
-        "Makes DIR an overlay folder from the picture IMAGE.png (any PNG): writes DIR/bmp,\n"
-        "a 24-bit uncompressed bitmap, rows bottom-up, of the kind libtessorin reads, and\n"
-        "creates DIR if needed (and says so).\n\n"
+        "RRGGBB] [--allow-key-in-picture] [--max WxH]",
+        "Makes DIR an overlay folder from the picture IMAGE.png (any PNG; \"-\" reads it from\n"
+        "standard input): writes DIR/bmp, a 24-bit uncompressed bitmap, rows bottom-up, of\n"
+        "the kind libtessorin reads, and creates DIR if needed (and says so).\n\n"
         "An overlay pixel is opaque or transparent, nothing in between. Import says how\n"
         "many pixels of alpha 1 to 254 (soft shadows, antialiased edges) it met and what\n"
         "it made of them: by default those of alpha below 128 become transparent and the\n"
@@ -227,10 +260,12 @@ const Command &import_command() {
         "                 alpha 0 stay transparent; with --opaque they take RRGGBB too.\n"
         "  --allow-key-in-picture\n"
         "                 with --key RRGGBB: the opaque pixels of the key colour are meant\n"
-        "                 to be transparent; import counts them in a note.\n\n"
+        "                 to be transparent; import counts them in a note.\n"
+        "  --max WxH      the display's maximum resolution: a larger picture is refused,\n"
+        "                 since its overlays would be larger than their targets.\n\n"
         "Overlay files already in DIR were built from the old bitmap; they are removed.\n",
         2,
-        {.options = {"--key", "--threshold", "--flatten"},
+        {.options = {"--key", "--threshold", "--flatten", "--max"},
          .flags = {"--opaque", "--allow-key-in-picture"}},
         run_import};
     return command;

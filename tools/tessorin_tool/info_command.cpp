@@ -47,8 +47,8 @@ int run_info(const Arguments &arguments) {
     print_header(file);
     const std::string fault = header_fault(file);
     std::cout << "header       " << (fault.empty() ? "as expected" : fault) << "\n"
-              << "length       " << file.length << " bytes; 78 + 2 x " << file.width() << " x "
-              << file.height() << " = " << file.expected_length() << ": "
+              << "length       " << file.length << " bytes; " << kOverlayHeaderBytes << " + 2 x "
+              << file.width() << " x " << file.height() << " = " << file.expected_length() << ": "
               << (file.length == file.expected_length() ? "matches" : "does not match") << "\n";
     check_overlay(file);
     std::cout << "transparent  " << transparent_pixels(read_payload(file)) << " of "

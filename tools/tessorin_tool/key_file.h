@@ -8,6 +8,8 @@
 #include "file_status.h"
 #include "finding.h"
 
+#include "folder/overlay_folder.h"
+
 #include <optional>
 #include <string>
 
@@ -15,7 +17,8 @@ namespace tessorin_tool {
 
 struct KeyCheck {
     Finding finding;
-    std::optional<Rgb> key; // the colour that becomes transparent; none when nothing does
+    std::optional<Rgb> key;     // the colour that becomes transparent; none when nothing does
+    tsr::ColourKey library_key; // what a request hands the scaler
 };
 
 // Reads the colour-key file `path`, whose status is `status`.

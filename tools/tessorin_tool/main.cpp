@@ -2,6 +2,7 @@
 // and a non-zero exit status: 1 for bad input or a failed operation, 2 for a command line
 // that cannot be understood.
 #include "command.h"
+#include "messages.h"
 #include "tool_error.h"
 
 #include <cstdio>
@@ -54,6 +55,9 @@ int run(const Command &command, const std::vector<std::string> &words) {
         print_help(command);
         return 0;
     }
+    tessorin_tool::set_verbosity(arguments.quiet     ? tessorin_tool::Verbosity::quiet
+                                 : arguments.verbose ? tessorin_tool::Verbosity::verbose
+                                                     : tessorin_tool::Verbosity::normal);
     if (arguments.positional.size() != command.positional_count) {
         throw tessorin_tool::UsageError("wrong number of arguments: expected " +
                                         std::to_string(command.positional_count) + ", got " +

@@ -11,8 +11,6 @@ namespace tessorin_tool {
 
 namespace {
 
-constexpr uint32_t kNoKey = 256; // what the library passes when no key is set
-
 struct MatrixFree {
     void operator()(matrix *m) const { matrix_free(m); }
 };
@@ -20,20 +18,17 @@ using Picture = std::unique_ptr<matrix, MatrixFree>;
 
 // The picture a request for `name` builds now, made by the library itself with the steps
 // and the key a request uses; null when it builds none.
-Picture build_now(const OverlayName &name, const OverlaySources &sources) {
-    const float step_y =
-        static_cast<float>(name.max.height) / static_cast<float>(name.target.height);
-    const float step_x = static_cast<float>(name.max.width) / static_cast<float>(name.target.width);
-    const auto &key = sources.key.key;
+Picture build_now(const tsr::OverlayName &name, const OverlaySources &sources) {
+    const tsr::ScaleSteps steps = tsr::scale_steps(name);
+    const tsr::ColourKey key = sources.key.library_key;
     matrix *built = nullptr;
-    overlay_scale(&built, sources.bitmap_path.c_str(), key ? key->r : kNoKey, key ? key->g : kNoKey,
-                  key ? key->b : kNoKey, step_y, step_x);
+    overlay_scale(&built, sources.bitmap_path.c_str(), key.r, key.g, key.b, steps.y, steps.x);
     return Picture(built);
 }
 
 // How the file differs from what a request builds now; "" when it does not; nothing when
 // there is nothing to compare with.
-std::optional<std::string> difference(const OverlayFile &file, const OverlayName &name,
+std::optional<std::string> difference(const OverlayFile &file, const tsr::OverlayName &name,
                                       const OverlaySources &sources) {
     if (!sources.bitmap.size) {
         return std::nullopt;
@@ -85,8 +80,8 @@ Finding served_broken(const std::string &path, const std::string &fault) {
     return {Severity::error, path, fault + "; requests serve it as it is", true};
 }
 
-Finding judge_contents(const OverlayFile &file, const FileStatus &status, const OverlayName &name,
-                       const OverlaySources &sources) {
+Finding judge_contents(const OverlayFile &file, const FileStatus &status,
+                       const tsr::OverlayName &name, const OverlaySources &sources) {
     const std::string stale = staleness(status, sources);
     const auto differs = difference(file, name, sources);
     const std::string size = size_text(file.width(), file.height()) + " pixels";
@@ -109,15 +104,15 @@ Finding judge_contents(const OverlayFile &file, const FileStatus &status, const 
 } // namespace
 
 OverlaySources read_sources(const std::string &directory) {
-    const std::string bitmap_path = directory + "/bmp";
-    const std::string key_path = directory + "/pal";
-    const FileStatus bitmap_status = file_status(bitmap_path);
-    const FileStatus key_status = file_status(key_path);
-    return {bitmap_path, check_bitmap(bitmap_path, bitmap_status), bitmap_status,
-            key_path,    check_key_file(key_path, key_status),     key_status};
+    const std::string bitmap = bitmap_path(directory);
+    const std::string key = key_path(directory);
+    const FileStatus bitmap_status = file_status(bitmap);
+    const FileStatus key_status = file_status(key);
+    return {bitmap, check_bitmap(bitmap, bitmap_status), bitmap_status,
+            key,    check_key_file(key, key_status),     key_status};
 }
 
-std::optional<Finding> check_overlay_file(const std::string &path, const OverlayName &name,
+std::optional<Finding> check_overlay_file(const std::string &path, const tsr::OverlayName &name,
                                           const OverlaySources &sources) {
     const FileStatus status = file_status(path);
     if (status.kind == FileStatus::missing || status.kind == FileStatus::unknown) {
@@ -130,8 +125,8 @@ std::optional<Finding> check_overlay_file(const std::string &path, const Overlay
         return served_broken(path, "empty (0 bytes)");
     }
     if (status.length < kOverlayHeaderBytes) {
-        return served_broken(path, std::to_string(status.length) +
-                                       " bytes, shorter than the 78-byte header");
+        return served_broken(path, std::to_string(status.length) + " bytes, shorter than the " +
+                                       std::to_string(kOverlayHeaderBytes) + "-byte header");
     }
     const OverlayFile file = open_overlay(path);
     if (const std::string fault = form_fault(file); !fault.empty()) {

@@ -29,7 +29,7 @@ OverlaySources read_sources(const std::string &directory);
 
 // Judges the overlay file `path`, named `name`; nothing when the path's status cannot be
 // queried (a symbolic link to nothing, say), since requests then build the file anew.
-std::optional<Finding> check_overlay_file(const std::string &path, const OverlayName &name,
+std::optional<Finding> check_overlay_file(const std::string &path, const tsr::OverlayName &name,
                                           const OverlaySources &sources);
 
 } // namespace tessorin_tool

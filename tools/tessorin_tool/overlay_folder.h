@@ -1,34 +1,41 @@
-// The names in an overlay folder: the bitmap "bmp", the colour-key file "pal", the overlay
-// files the library names after the target and the maximum resolution, and the temporary
-// files that its interrupted saves leave behind.
+// The overlay folder's rules, for names held as string views.
 #ifndef TESSORIN_TOOL_OVERLAY_FOLDER_H
 #define TESSORIN_TOOL_OVERLAY_FOLDER_H
 
-#include "command_line.h"
+#include "folder/overlay_folder.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tessorin_tool {
 
-struct OverlayName {
-    Size target;
-    Size max;
-};
+using tsr::Leftover;
 
-// "TWxTH_MWxMH", four decimal numbers written as the library writes them (no sign, no
-// leading zero); anything else is not a name a request looks for.
-std::optional<OverlayName> parse_overlay_name(std::string_view name);
+// The folder's bitmap and colour-key file.
+inline std::string bitmap_path(const std::string &directory) {
+    return directory + "/" + tsr::kBitmapName;
+}
+inline std::string key_path(const std::string &directory) {
+    return directory + "/" + tsr::kKeyName;
+}
 
-enum class Leftover {
-    none,
-    save,         // ".<overlay name>.<slot>.tmp", a temporary name the library gives
-    earlier_save, // ".<overlay name>.<8 letters a-z or digits>.tmp", as earlier versions
-                  // named them; the library no longer removes these
-};
+// The resolutions that `name` stands for when it is an overlay file's name.
+// Overlays have sides rounded up to multiples of 4: a side that is not above `limit`, or
+// above it only by that rounding.
+inline bool within_rounding(uint32_t side, uint32_t limit) {
+    return side <= limit || side == (limit + 3) / 4 * 4;
+}
 
-// Whether `name` is the temporary file of a save of an overlay file that did not finish.
-Leftover leftover_kind(std::string_view name);
+inline std::optional<tsr::OverlayName> parse_overlay_name(std::string_view name) {
+    tsr::OverlayName parsed{};
+    return tsr::parse_overlay_name(name.data(), name.size(), &parsed) ? std::optional(parsed)
+                                                                      : std::nullopt;
+}
+
+inline Leftover leftover_kind(std::string_view name) {
+    return tsr::leftover_kind(name.data(), name.size());
+}
 
 } // namespace tessorin_tool
 

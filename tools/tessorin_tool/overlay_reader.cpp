@@ -2,8 +2,6 @@
 
 #include "tool_error.h"
 
-#include "common/little_endian.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,25 +38,18 @@ std::string hex(unsigned value) {
     return text;
 }
 
-// The fixed bytes from offset 4 on, with the width and height (offsets 6 to 9) left out.
-struct FixedByte {
-    std::size_t offset;
-    uint8_t value;
-};
-constexpr FixedByte kFixedBytes[] = {{4, 2}, {5, 16}, {10, 0xFF}, {11, 0xFF}, {12, 1}};
-
 } // namespace
 
 uint16_t OverlayFile::width() const {
-    return tsr::le16(header.data() + 6);
+    return tsr::overlay_header_width(header.data());
 }
 
 uint16_t OverlayFile::height() const {
-    return tsr::le16(header.data() + 8);
+    return tsr::overlay_header_height(header.data());
 }
 
 uint64_t OverlayFile::expected_length() const {
-    return kOverlayHeaderBytes + uint64_t{2} * width() * height();
+    return tsr::overlay_file_bytes(width(), height());
 }
 
 OverlayFile open_overlay(const std::string &path) {
@@ -67,7 +58,8 @@ OverlayFile open_overlay(const std::string &path) {
     file.length = regular_file_length(path);
     if (file.length < kOverlayHeaderBytes) {
         throw file_error(path, "too short for an overlay file (" + std::to_string(file.length) +
-                                   " bytes, the header alone is 78)");
+                                   " bytes, the header alone is " +
+                                   std::to_string(kOverlayHeaderBytes) + ")");
     }
     std::ifstream in = open_stream(path);
     if (!in.read(reinterpret_cast<char *>(file.header.data()), kOverlayHeaderBytes)) {
@@ -77,22 +69,16 @@ OverlayFile open_overlay(const std::string &path) {
 }
 
 std::string header_fault(const OverlayFile &file) {
-    if (std::memcmp(file.header.data(), "og20", 4) != 0) {
-        return "not an overlay file (the magic is not \"og20\")";
+    const tsr::HeaderFault fault = tsr::overlay_header_fault(file.header.data());
+    if (fault.offset == kOverlayHeaderBytes) {
+        return "";
     }
-    for (const FixedByte &fixed : kFixedBytes) {
-        if (file.header[fixed.offset] != fixed.value) {
-            return "header byte " + std::to_string(fixed.offset) + " is " +
-                   hex(file.header[fixed.offset]) + ", expected " + hex(fixed.value);
-        }
+    if (fault.offset < tsr::kOverlayMagicBytes) {
+        return "not an overlay file (the magic is not \"" +
+               std::string(tsr::kOverlayMagic, tsr::kOverlayMagicBytes) + "\")";
     }
-    for (std::size_t offset = 13; offset < kOverlayHeaderBytes; ++offset) {
-        if (file.header[offset] != 0) {
-            return "header byte " + std::to_string(offset) + " is " + hex(file.header[offset]) +
-                   ", expected 0x00";
-        }
-    }
-    return "";
+    return "header byte " + std::to_string(fault.offset) + " is " + hex(fault.found) +
+           ", expected " + hex(fault.expected);
 }
 
 void check_overlay(const OverlayFile &file) {
@@ -102,8 +88,9 @@ void check_overlay(const OverlayFile &file) {
     if (file.length != file.expected_length()) {
         std::ostringstream fault;
         fault << "length " << file.length << " bytes does not match the header's " << file.width()
-              << " x " << file.height() << " pixels (78 + 2 x " << file.width() << " x "
-              << file.height() << " = " << file.expected_length() << " bytes)";
+              << " x " << file.height() << " pixels (" << kOverlayHeaderBytes << " + 2 x "
+              << file.width() << " x " << file.height() << " = " << file.expected_length()
+              << " bytes)";
         throw file_error(file.path, fault.str());
     }
 }

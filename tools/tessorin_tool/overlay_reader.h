@@ -2,7 +2,7 @@
 #ifndef TESSORIN_TOOL_OVERLAY_READER_H
 #define TESSORIN_TOOL_OVERLAY_READER_H
 
-#include "overlay_file/overlay_store.h"
+#include "folder/overlay_folder.h"
 
 #include <array>
 #include <cstdint>
@@ -20,7 +20,7 @@ struct OverlayFile {
 
     uint16_t width() const;  // pixels
     uint16_t height() const; // rows
-    // 78 + 2 x width x height: the length the header promises.
+    // The length the header promises.
     uint64_t expected_length() const;
 };
 
@@ -28,8 +28,8 @@ struct OverlayFile {
 // shorter than a header. The header itself is not judged here.
 OverlayFile open_overlay(const std::string &path);
 
-// What is wrong with the header ("" when nothing): the magic "og20", the constants
-// 2, 16, FF FF and 1, and the 65 zero bytes.
+// What is wrong with the header ("" when nothing): its first byte that no overlay file
+// has there.
 std::string header_fault(const OverlayFile &file);
 
 // Throws ToolError unless the header is right and the length matches it.
@@ -38,8 +38,7 @@ void check_overlay(const OverlayFile &file);
 // The 2 x width x height bytes after the header; the file must have passed check_overlay.
 std::vector<uint8_t> read_payload(const OverlayFile &file);
 
-// The luma that marks keyed pixels and pixels outside the picture.
-constexpr uint8_t kTransparentLuma = 255;
+using tsr::kTransparentLuma;
 
 // How many pixels of a UYVY payload carry the transparent luma.
 uint64_t transparent_pixels(const std::vector<uint8_t> &payload);

@@ -1,6 +1,7 @@
 #include "png_io.h"
 
 #include "command_line.h"
+#include "messages.h"
 #include "tool_error.h"
 
 #include <png.h>
@@ -26,20 +27,35 @@ struct PngFailure {
     png_longjmp(png, 1);
 }
 
-// Warnings (unknown chunks, odd gamma values) do not stop a picture from being read.
-void on_png_warning(png_structp, png_const_charp) {}
+// Warnings (unknown chunks, odd gamma values) do not stop a picture from being read; they
+// are passed on.
+void on_png_warning(png_structp, png_const_charp message) {
+    warn(std::string("libpng: ") + message);
+}
 
 struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
+    void operator()(std::FILE *file) const {
+        if (file != stdin && file != stdout) {
+            std::fclose(file);
+        }
+    }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File open_file(const std::string &path, const char *mode) {
-    File file(std::fopen(path.c_str(), mode));
+    File file(is_standard_stream(path) ? (mode[0] == 'r' ? stdin : stdout)
+                                       : std::fopen(path.c_str(), mode));
     if (!file) {
         throw file_error(path, std::strerror(errno));
     }
+    trace(mode[0] == 'r' ? "reading" : "writing", path);
     return file;
+}
+
+// Flushes a standard stream, closes a file; false when that fails.
+bool close_file(File file) {
+    std::FILE *stream = file.release();
+    return stream == stdout ? std::fflush(stream) == 0 : std::fclose(stream) == 0;
 }
 
 class PngReader {
@@ -152,6 +168,10 @@ std::vector<png_bytep> row_pointers(RgbaImage &image) {
 
 } // namespace
 
+bool is_standard_stream(const std::string &path) {
+    return path == "-";
+}
+
 RgbaImage read_png(const std::string &path) {
     File file = open_file(path, "rb");
     check_signature(path, file.get());
@@ -187,9 +207,11 @@ void write_png(const std::string &path, const RgbaImage &image) {
     std::vector<png_bytep> rows = row_pointers(const_cast<RgbaImage &>(image));
     const bool written = write_rows(writer.png(), writer.info(), file.get(), image.width(),
                                     image.height(), rows.data());
-    const bool closed = std::fclose(file.release()) == 0;
+    const bool closed = close_file(std::move(file));
     if (!written || !closed) {
-        std::remove(path.c_str());
+        if (!is_standard_stream(path)) {
+            std::remove(path.c_str());
+        }
         throw file_error(path, written ? std::string("cannot write: ") + std::strerror(errno)
                                        : std::string("cannot write PNG: ") + failure.message);
     }

@@ -8,6 +8,9 @@
 
 namespace tessorin_tool {
 
+// "-" stands for standard input when reading and standard output when writing.
+bool is_standard_stream(const std::string &path);
+
 // Reads any PNG (palette, grey, 16-bit, with or without alpha or tRNS) as 8-bit RGBA; the
 // sample values are taken as stored, with no gamma correction, so that a colour written
 // by a drawing program arrives with the very bytes the author chose. Pictures wider or

@@ -1,12 +1,11 @@
 // preview: an overlay file as a PNG that anyone can open, transparent where the overlay
 // lets the picture beneath show through.
 #include "command.h"
+#include "messages.h"
 #include "overlay_reader.h"
 #include "png_io.h"
 #include "tool_error.h"
 #include "uyvy_to_rgba.h"
-
-#include <iostream>
 
 namespace tessorin_tool {
 
@@ -25,8 +24,10 @@ int run_preview(const Arguments &arguments) {
     }
     const std::vector<uint8_t> payload = read_payload(overlay);
     write_png(png_path, uyvy_to_rgba(payload, overlay.width(), overlay.height()));
-    std::cout << "wrote " << png_path << " (" << overlay.width() << " x " << overlay.height()
-              << " pixels, " << transparent_pixels(payload) << " transparent)\n";
+    if (!is_standard_stream(png_path)) {
+        progress() << "wrote " << png_path << " (" << overlay.width() << " x " << overlay.height()
+                   << " pixels, " << transparent_pixels(payload) << " transparent)\n";
+    }
     return 0;
 }
 
@@ -38,7 +39,8 @@ const Command &preview_command() {
         "preview OVERLAY PNG",
         "Reads the overlay file OVERLAY, checks its header and length, converts its UYVY\n"
         "pixels back to RGB and writes them as the RGBA picture PNG. Pixels of the\n"
-        "transparent luma 255 (keyed, or outside the picture) get alpha 0.\n",
+        "transparent luma 255 (keyed, or outside the picture) get alpha 0. PNG \"-\" writes\n"
+        "the picture to standard output.\n",
         2,
         {},
         run_preview};

@@ -3,7 +3,9 @@
 #include "bitmap_check.h"
 #include "command.h"
 #include "file_status.h"
+#include "messages.h"
 #include "overlay_check.h"
+#include "overlay_folder.h"
 #include "overlay_reader.h"
 #include "tool_error.h"
 
@@ -21,8 +23,6 @@ namespace tessorin_tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t kNameBytes = 4096; // the buffer size the library's contract asks for
 
 struct Request {
     std::string directory;
@@ -62,8 +62,9 @@ void refuse_non_directory(const std::string &directory) {
     if (fs::exists(directory, error) && !fs::is_directory(directory, error)) {
         throw file_error(directory, "not a directory");
     }
-    if (directory.size() >= kNameBytes) {
-        throw file_error(directory.substr(0, 60) + "...", "path longer than 4095 bytes");
+    if (directory.size() >= tsr::kNameBytes) {
+        throw file_error(directory.substr(0, 60) + "...",
+                         "path longer than " + std::to_string(tsr::kNameBytes - 1) + " bytes");
     }
 }
 
@@ -85,24 +86,8 @@ std::string file_name_of(const std::string &path) {
 }
 
 const char *meaning(int result) {
-    switch (result) {
-    case 0:
-        return "overlay ready";
-    case -1:
-        return "could not find the overlay folder";
-    case -2:
-        return "could not give the palette a name";
-    case -3:
-        return "could not give the bitmap a name";
-    case -4:
-        return "could not give the overlay a name";
-    case -5:
-        return "could not scale the overlay";
-    case -6:
-        return "could not save the overlay";
-    default:
-        return "not a result the library defines";
-    }
+    const char *text = tsr::result_meaning(result);
+    return text == nullptr ? "not a result the library defines" : text;
 }
 
 std::string status_of(int result, bool was_there) {
@@ -118,7 +103,7 @@ std::string why_not_scaled(const std::string &directory, bool named) {
     if (!named) {
         return "the platform reported no maximum resolution (a width or height of 0)";
     }
-    const std::string path = directory + "/bmp";
+    const std::string path = bitmap_path(directory);
     const BitmapCheck bitmap = check_bitmap(path, file_status(path));
     if (!bitmap.size) {
         return format_finding(bitmap.finding);
@@ -128,17 +113,27 @@ std::string why_not_scaled(const std::string &directory, bool named) {
 }
 
 // The overlay's real size where it differs from the target, which it does where the
-// library rounds a side up to a multiple of 4; "" elsewhere.
-std::string size_note(const std::string &path, Size target) {
+// library rounds a side up to a multiple of 4; a warning on standard error where it is
+// larger still (a bitmap larger than the maximum). True for that warning.
+bool report_size(const std::string &path, Size target) {
     const OverlayFile overlay = open_overlay(path);
-    if (overlay.width() == target.width && overlay.height() == target.height) {
-        return "";
+    const Size size{overlay.width(), overlay.height()};
+    if (size.width == target.width && size.height == target.height) {
+        return false;
     }
-    const bool rounded = overlay.width() == (target.width + 3) / 4 * 4 &&
-                         overlay.height() == (target.height + 3) / 4 * 4;
-    return "size     " + size_text(overlay.width(), overlay.height()) + " pixels (not the target " +
-           size_text(target.width, target.height) +
-           (rounded ? ": sizes are rounded up to multiples of 4)\n" : ")\n");
+    const std::string sizes = size_text(size.width, size.height) + " pixels (not the target " +
+                              size_text(target.width, target.height);
+    const bool rounded =
+        size.width == (target.width + 3) / 4 * 4 && size.height == (target.height + 3) / 4 * 4;
+    std::cout << "size     " << sizes
+              << (rounded ? ": sizes are rounded up to multiples of 4)\n" : ")\n");
+    if (within_rounding(size.width, target.width) && within_rounding(size.height, target.height)) {
+        return false;
+    }
+    warn(path + ": " + size_text(size.width, size.height) + " pixels, larger than its target " +
+         size_text(target.width, target.height) +
+         ": the bitmap is larger than the maximum resolution");
+    return true;
 }
 
 // An overlay file already there is served as it is; says so when it is broken or stale.
@@ -157,11 +152,12 @@ std::optional<Finding> served_fault(const std::string &directory, const std::str
 struct Outcome {
     int result;
     bool serves_broken; // a cache hit on an overlay file that is broken or stale
+    bool oversize;      // an overlay larger than its target
 };
 
 Outcome render_one(const Request &request, Size target) {
     const std::set<std::string> before = existing_names(request.directory);
-    char path[kNameBytes] = {};
+    char path[tsr::kNameBytes] = {};
     std::strncpy(path, request.directory.c_str(), sizeof path - 1);
     uint32_t pos_y = request.point.y;
     uint32_t pos_x = request.point.x;
@@ -173,17 +169,21 @@ Outcome render_one(const Request &request, Size target) {
               << "status   " << status_of(result, was_there) << "\n"
               << "result   " << result << " (" << meaning(result) << ")\n";
     std::optional<Finding> fault;
+    bool oversize = false;
     if (result == 0) {
         fault = was_there ? served_fault(request.directory, path) : std::nullopt;
-        std::cout << (fault ? "check    " + format_finding(*fault) + "\n"
-                            : size_note(path, target));
+        if (fault) {
+            std::cout << "check    " << format_finding(*fault) << "\n";
+        } else {
+            oversize = report_size(path, target);
+        }
     }
     if (result == -5) {
         std::cout << "why      " << why_not_scaled(request.directory, named) << "\n";
     }
     std::cout << "point    " << request.point.y << "," << request.point.x << " -> " << pos_y << ","
               << pos_x << " (y,x)\n";
-    return {result, fault.has_value()};
+    return {result, fault.has_value(), oversize};
 }
 
 // What went wrong with one target, or "".
@@ -198,13 +198,16 @@ int run_render(const Arguments &arguments) {
     const Request request = parse_request(arguments);
     refuse_non_directory(request.directory);
     std::string failures;
+    bool oversize = false;
     // As the host process the tool owns the log; LOG_PERROR puts the library's messages
     // on stderr as well.
     openlog("libtessorin", LOG_PERROR, LOG_USER);
     for (std::size_t i = 0; i < request.targets.size(); ++i) {
         const Size target = request.targets[i];
         std::cout << (i == 0 ? "" : "\n");
-        const std::string failure = failure_of(render_one(request, target));
+        const Outcome outcome = render_one(request, target);
+        oversize = oversize || outcome.oversize;
+        const std::string failure = failure_of(outcome);
         if (!failure.empty()) {
             failures += (failures.empty() ? "" : "; ") + failure + " for " +
                         size_text(target.width, target.height);
@@ -214,7 +217,7 @@ int run_render(const Arguments &arguments) {
     if (!failures.empty()) {
         throw file_error(request.directory, failures);
     }
-    return 0;
+    return oversize ? kExitWarnings : 0;
 }
 
 } // namespace
@@ -238,7 +241,10 @@ const Command &render_command() {
         "                 of the platform library (sets MARDEL_MAX_RESOLUTION)\n"
         "  --display N    the display selector handed to the platform (default 0)\n"
         "  --point Y,X    a point in maximum-resolution pixels to rescale (default 0,0)\n\n"
-        "Exit status 0 when every result is 0 and no broken overlay is served, else 1.\n",
+        "An overlay larger than its target beyond that rounding (from a bitmap larger than\n"
+        "the maximum resolution) is warned about on stderr.\n\n"
+        "Exit status 0 when every result is 0 and no broken overlay is served, 3 when so\n"
+        "but an overlay is larger than its target, else 1.\n",
         1,
         {.options = {"--target", "--max", "--display", "--point"}, .repeatable = {"--target"}},
         run_render};

@@ -1,5 +1,6 @@
 // sample: draws the project's own sample overlay picture as a PNG.
 #include "command.h"
+#include "messages.h"
 #include "png_io.h"
 #include "sample_picture.h"
 
@@ -16,8 +17,8 @@ int run_sample(const Arguments &arguments) {
         size = parse_size("--size", *text);
     }
     write_png(png_path, draw_sample_picture(size.width, size.height));
-    std::cout << "wrote " << png_path << " (" << size.width << " x " << size.height
-              << ", transparent background)\n";
+    progress() << "wrote " << png_path << " (" << size.width << " x " << size.height
+               << ", transparent background)\n";
     return 0;
 }
 

@@ -1,0 +1,108 @@
+#include "folder/overlay_folder.h"
+
+#include "overlay_file/temp_name.h"
+
+#include <cstring>
+
+namespace tsr {
+
+namespace {
+
+// snprintf's result `length` says whether the whole text fit its buffer of `size` bytes: a
+// name cut short would name another file.
+bool formed(int length, std::size_t size) noexcept {
+    return length >= 0 && static_cast<std::size_t>(length) < size;
+}
+
+// A text being read from its front.
+struct Cursor {
+    const char *at;
+    const char *end;
+
+    bool take(char c) noexcept {
+        if (at == end || *at != c) {
+            return false;
+        }
+        ++at;
+        return true;
+    }
+
+    // A decimal number from 0 to INT32_MAX without a sign or a leading zero, as %d writes one.
+    bool take_number(uint32_t *value) noexcept {
+        const char *start = at;
+        uint32_t number = 0;
+        for (; at != end && *at >= '0' && *at <= '9'; ++at) {
+            number = number * 10 + static_cast<uint32_t>(*at - '0');
+            if (number > INT32_MAX) {
+                return false;
+            }
+        }
+        *value = number;
+        return at != start && (at - start == 1 || *start != '0');
+    }
+
+    bool take_size(uint32_t *width, uint32_t *height) noexcept {
+        return take_number(width) && take('x') && take_number(height);
+    }
+};
+
+bool is_random_char(char c) noexcept {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// ".<overlay name>.<8 letters a-z or digits>.tmp", as earlier versions of the library named
+// a save's new file.
+bool is_earlier_temporary(const char *entry, std::size_t length) noexcept {
+    constexpr std::size_t kRandomChars = 8;
+    constexpr std::size_t kTail = 1 + kRandomChars + 4; // ".<random>.tmp"
+    if (length <= 1 + kTail || entry[0] != '.' || std::memcmp(entry + length - 4, ".tmp", 4) != 0) {
+        return false;
+    }
+    const char *tail = entry + length - kTail;
+    for (std::size_t i = 1; i <= kRandomChars; ++i) {
+        if (!is_random_char(tail[i])) {
+            return false;
+        }
+    }
+    OverlayName name{};
+    return tail[0] == '.' && parse_overlay_name(entry + 1, length - 1 - kTail, &name);
+}
+
+} // namespace
+
+bool folder_file_name(char (&out)[kNameBytes], const char *directory, const char *file) noexcept {
+    return formed(std::snprintf(out, sizeof out, "%s/%s", directory, file), sizeof out);
+}
+
+bool format_overlay_name(char *out, std::size_t size, const char *directory,
+                         const OverlayName &name) noexcept {
+    return formed(
+        std::snprintf(out, size, "%s/%dx%d_%dx%d", directory, static_cast<int>(name.target_width),
+                      static_cast<int>(name.target_height), name.max_width, name.max_height),
+        size);
+}
+
+bool parse_overlay_name(const char *text, std::size_t length, OverlayName *name) noexcept {
+    Cursor cursor{text, text + length};
+    uint32_t max_width = 0;
+    uint32_t max_height = 0;
+    if (!cursor.take_size(&name->target_width, &name->target_height) || !cursor.take('_') ||
+        !cursor.take_size(&max_width, &max_height) || cursor.at != cursor.end) {
+        return false;
+    }
+    name->max_width = static_cast<int32_t>(max_width);
+    name->max_height = static_cast<int32_t>(max_height);
+    return true;
+}
+
+Leftover leftover_kind(const char *entry, std::size_t length) noexcept {
+    // An overlay name is far shorter than the part of a name that a temporary name keeps.
+    OverlayName name{};
+    if (const std::size_t stem = temp_name_stem(entry, length);
+        stem > 0 && parse_overlay_name(entry + 1, stem, &name)) {
+        return Leftover::save;
+    }
+    return is_earlier_temporary(entry, length) ? Leftover::earlier_save : Leftover::none;
+}
+
+} // namespace tsr
