@@ -101,14 +101,16 @@ BitmapCheck refused(const std::string &path, const std::string &fault) {
 
 } // namespace
 
-BitmapCheck check_bitmap(const std::string &path, const FileStatus &status) {
+BitmapCheck check_bitmap(const Folder &folder, const FileStatus &status) {
+    const std::string path = folder.shown(status.name);
     if (status.kind != FileStatus::regular) {
         return refused(path, status.fault);
     }
     uint8_t header[tsr::kBitmapHeaderBytes] = {};
     tsr::BitmapFile file;
     errno = 0;
-    const BitmapRefusal refusal = file.open_within(path.c_str(), header, kDeviceBlockLimit);
+    const BitmapRefusal refusal =
+        file.open_within(folder.library_path(status.name).c_str(), header, kDeviceBlockLimit);
     const int open_error = errno;
     if (refusal != BitmapRefusal::none) {
         return refused(path, describe(refusal, header, file, open_error));
