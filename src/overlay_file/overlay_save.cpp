@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tsr {
 
@@ -15,47 +17,94 @@ namespace {
 constexpr OverlayStoreOutcome kSaved{0, 0};
 constexpr OverlayStoreOutcome kFailed{2, 0};
 
-// A partial file must not stand under `name`, which alone marks a finished overlay.
-OverlayStoreOutcome write_node(const char *node, const char *name,
-                               const OverlayContents &contents) noexcept {
-    const InPlace written = write_in_place(node, contents);
+// Opens the folder part of `path` (before its last '/') as a handle that needs no permission
+// on the folder itself (O_PATH): a folder that may be written and searched but not read
+// serves too. Files are named relative to it, so that a temporary name needs to fit only as
+// one path component, wherever the target's full path fits. `name` receives the last part.
+Descriptor open_folder(const char *path, const char **name) noexcept {
+    const char *slash = std::strrchr(path, '/');
+    *name = slash == nullptr ? path : slash + 1;
+    char folder[PATH_MAX] = ".";
+    if (slash != nullptr) {
+        const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+        if (length >= sizeof folder) {
+            return Descriptor();
+        }
+        std::memcpy(folder, path, length);
+        folder[length] = '\0';
+    }
+    return Descriptor(
+        retry_interrupted([&] { return open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+}
+
+// Opens the folder in which the regular file `node` (an O_PATH handle) stands under its own
+// name: that of `path` when `path` names it directly, else the one where the kernel found
+// it by following links, as /proc tells. `resolved` holds that path, `name` the file's name.
+Descriptor open_place(const char *path, int node, char (&resolved)[PATH_MAX],
+                      const char **name) noexcept {
+    Descriptor folder = open_folder(path, name);
+    if (folder >= 0 && names_file(folder, *name, node)) {
+        return folder;
+    }
+    char proc_path[kProcFdPathBytes];
+    proc_fd_path(node, proc_path);
+    const ssize_t length = readlink(proc_path, resolved, sizeof resolved - 1);
+    if (length <= 0) {
+        return Descriptor();
+    }
+    resolved[length] = '\0';
+    folder = open_folder(resolved, name);
+    return folder >= 0 && names_file(folder, *name, node) ? std::move(folder) : Descriptor();
+}
+
+// A partial file must not stand under `path`, which alone marks a finished overlay.
+OverlayStoreOutcome write_node(const char *path, const struct stat &node,
+                               const OverlayContents &contents, WriteSignals &signals) noexcept {
+    const InPlace written = write_in_place(path, node, contents, signals);
     if (written == InPlace::partial) {
-        return {kFailed.result, unlink(name) == 0 || errno == ENOENT ? 0 : errno};
+        return {kFailed.result, unlink(path) == 0 || errno == ENOENT ? 0 : errno};
     }
     return written == InPlace::written ? kSaved : kFailed;
 }
 
-// A regular file, or none, is replaced whole. A regular file whose folder refuses a new
-// file or the rename (mode 0500, sticky and another user's) is written in place instead.
-OverlayStoreOutcome write_regular(const char *file, const char *name, const mode_t *kept_mode,
-                                  const OverlayContents &contents) noexcept {
-    const Replaced replaced = replace_atomically(file, kept_mode, contents);
-    if (replaced == Replaced::refused && kept_mode != nullptr) {
-        return write_node(file, name, contents);
-    }
-    return replaced == Replaced::yes ? kSaved : kFailed;
-}
-
-// A symbolic link stays: its final target gets the contents. A link whose target is
-// missing is refused, since creating the target could put a file anywhere the link points,
-// outside the folder too. Anything but a regular file or nothing (a device, a FIFO) cannot
-// be replaced without replacing the node itself, so it is written in place.
-OverlayStoreOutcome write_path(const char *path, const OverlayContents &contents) noexcept {
+// The name is resolved by the kernel, as any open of the caller's would resolve it, so that
+// its rules for links in shared folders apply. Nothing under the name gives a new file; a
+// link whose target is missing is refused, since creating the target could put a file
+// anywhere the link points. A regular file, directly or as a link's target, is replaced whole
+// where it stands, or written in place where its folder refuses a new file or the rename
+// (mode 0500, sticky and another user's). Anything else (a device, a FIFO) cannot be replaced
+// without replacing the node itself, so it is written in place.
+OverlayStoreOutcome write_path(const char *path, const OverlayContents &contents,
+                               WriteSignals &signals) noexcept {
+    const Descriptor node(retry_interrupted([&] { return open(path, O_PATH | O_CLOEXEC); }));
     struct stat status {};
-    if (lstat(path, &status) != 0) {
-        return errno == ENOENT ? write_regular(path, path, nullptr, contents) : kFailed;
-    }
-    char target[PATH_MAX];
-    const char *file = path;
-    if (S_ISLNK(status.st_mode)) {
-        if (realpath(path, target) == nullptr || lstat(target, &status) != 0 ||
-            S_ISLNK(status.st_mode)) {
+    const char *name = nullptr;
+    if (node < 0) {
+        if (errno != ENOENT || lstat(path, &status) == 0 || errno != ENOENT) {
             return kFailed;
         }
-        file = target;
+        const Descriptor folder = open_folder(path, &name);
+        return folder >= 0 && *name != '\0' &&
+                       replace_atomically(folder, name, nullptr, contents, signals) == Replaced::yes
+                   ? kSaved
+                   : kFailed;
     }
-    return S_ISREG(status.st_mode) ? write_regular(file, path, &status.st_mode, contents)
-                                   : write_node(file, path, contents);
+    if (fstat(node, &status) != 0) {
+        return kFailed;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return write_node(path, status, contents, signals);
+    }
+    char resolved[PATH_MAX];
+    const Descriptor folder = open_place(path, node, resolved, &name);
+    if (folder < 0) {
+        return kFailed;
+    }
+    const Replaced replaced = replace_atomically(folder, name, &status.st_mode, contents, signals);
+    if (replaced == Replaced::refused) {
+        return write_node(path, status, contents, signals);
+    }
+    return replaced == Replaced::yes ? kSaved : kFailed;
 }
 
 } // namespace
@@ -69,12 +118,25 @@ OverlayStoreOutcome overlay_store(const matrix &m, const char *path) noexcept {
         __builtin_mul_overflow(m.width, m.height, &payload_bytes) || payload_bytes == 0) {
         return kFailed;
     }
-    uint8_t header[kOverlayHeaderBytes] = {'o', 'g', '2', '0', 2, 16, 0, 0, 0, 0, 0xFF, 0xFF, 1};
+    uint8_t header[kOverlayHeaderBytes] = {kOverlayMagic[0],
+                                           kOverlayMagic[1],
+                                           kOverlayMagic[2],
+                                           kOverlayMagic[3],
+                                           2,
+                                           16,
+                                           0,
+                                           0,
+                                           0,
+                                           0,
+                                           0xFF,
+                                           0xFF,
+                                           1};
     header[6] = static_cast<uint8_t>(width);
     header[7] = static_cast<uint8_t>(width >> 8);
     header[8] = static_cast<uint8_t>(m.height);
     header[9] = static_cast<uint8_t>(m.height >> 8);
-    return write_path(path, {header, sizeof header, m.row_table[0], payload_bytes});
+    WriteSignals signals;
+    return write_path(path, {header, sizeof header, m.row_table[0], payload_bytes}, signals);
 }
 
 } // namespace tsr

@@ -4,11 +4,14 @@
 #include "tessorin.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tsr {
 
 // The size of an overlay file's fixed header, written before the rows.
 constexpr std::size_t kOverlayHeaderBytes = 78;
+// The first bytes of that header: a file that does not start with them is no overlay.
+constexpr uint8_t kOverlayMagic[4] = {'o', 'g', '2', '0'};
 
 // What a save did: its result (overlay_save's) and, after a failure that left part of the
 // overlay in a regular file under the name, the error of removing that name (0 when it is

@@ -1,11 +1,13 @@
 #include "tessorin.h"
 
 #include "common/file_io.h"
+#include "common/little_endian.h"
 #include "mardel.h"
 #include "overlay_file/overlay_store.h"
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -56,6 +58,32 @@ ColourKey read_colour_key(const char *name) noexcept {
 // bytes: a name cut short would name another file.
 bool formed(int length, std::size_t size) noexcept {
     return length >= 0 && static_cast<std::size_t>(length) < size;
+}
+
+// Whether what stands under the overlay name is the answer: anything but a regular file, and
+// a regular file that starts with an overlay header whose picture its length matches (two
+// bytes a pixel). A save that could not finish a file in place leaves it without a header,
+// so that it is built again; a file that cannot be read is taken as it is.
+bool serves_as_overlay(const char *name) noexcept {
+    struct stat status {};
+    if (stat(name, &status) != 0) {
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return true;
+    }
+    const tsr::Descriptor fd(open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd < 0) {
+        return true;
+    }
+    uint8_t header[10];
+    if (fstat(fd, &status) != 0 ||
+        tsr::transfer_all(::read, fd, header, sizeof header) != sizeof header ||
+        std::memcmp(header, tsr::kOverlayMagic, sizeof tsr::kOverlayMagic) != 0) {
+        return false;
+    }
+    const uint64_t pixels = uint64_t{tsr::le16(header + 6)} * tsr::le16(header + 8);
+    return static_cast<uint64_t>(status.st_size) == tsr::kOverlayHeaderBytes + 2 * pixels;
 }
 
 // Builds the overlay file `name` from the directory's bitmap; returns 0, -5 or -6.
@@ -128,8 +156,8 @@ extern "C" int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *
         log_error("Could not give the overlay a name\n");
         return -4;
     }
-    // Any file under the overlay name is a finished overlay: the directory is the cache.
-    if (stat(path, &status) == 0) {
+    // A finished overlay under the name is the answer: the directory is the cache.
+    if (serves_as_overlay(path)) {
         return 0;
     }
     const ColourKey key = read_colour_key(key_name);
