@@ -16,6 +16,8 @@ namespace {
 
 constexpr OverlayStoreOutcome kSaved{0, 0};
 constexpr OverlayStoreOutcome kFailed{2, 0};
+// Looks for the file under a link again when a concurrent save replaced it meanwhile.
+constexpr unsigned kResolveTries = 8;
 
 // Opens the folder part of `path` (before its last '/') as a handle that needs no permission
 // on the folder itself (O_PATH): a folder that may be written and searched but not read
@@ -38,13 +40,14 @@ Descriptor open_folder(const char *path, const char **name) noexcept {
 }
 
 // Opens the folder in which the regular file `node` (an O_PATH handle) stands under its own
-// name: that of `path` when `path` names it directly, else the one where the kernel found
-// it by following links, as /proc tells. `resolved` holds that path, `name` the file's name.
+// name: that of `path` when `path` is no link, else the one where the kernel found it by
+// following links, as /proc tells. `resolved` holds that path, `name` the file's name. An
+// invalid handle when the link's target is not `node` any more, as after a concurrent save.
 Descriptor open_place(const char *path, int node, char (&resolved)[PATH_MAX],
                       const char **name) noexcept {
-    Descriptor folder = open_folder(path, name);
-    if (folder >= 0 && names_file(folder, *name, node)) {
-        return folder;
+    struct stat named {};
+    if (lstat(path, &named) == 0 && !S_ISLNK(named.st_mode)) {
+        return open_folder(path, name);
     }
     char proc_path[kProcFdPathBytes];
     proc_fd_path(node, proc_path);
@@ -53,7 +56,7 @@ Descriptor open_place(const char *path, int node, char (&resolved)[PATH_MAX],
         return Descriptor();
     }
     resolved[length] = '\0';
-    folder = open_folder(resolved, name);
+    Descriptor folder = open_folder(resolved, name);
     return folder >= 0 && names_file(folder, *name, node) ? std::move(folder) : Descriptor();
 }
 
@@ -76,35 +79,40 @@ OverlayStoreOutcome write_node(const char *path, const struct stat &node,
 // without replacing the node itself, so it is written in place.
 OverlayStoreOutcome write_path(const char *path, const OverlayContents &contents,
                                WriteSignals &signals) noexcept {
-    const Descriptor node(retry_interrupted([&] { return open(path, O_PATH | O_CLOEXEC); }));
-    struct stat status {};
-    const char *name = nullptr;
-    if (node < 0) {
-        if (errno != ENOENT || lstat(path, &status) == 0 || errno != ENOENT) {
+    for (unsigned tries = 0; tries < kResolveTries; ++tries) {
+        const Descriptor node(retry_interrupted([&] { return open(path, O_PATH | O_CLOEXEC); }));
+        struct stat status {};
+        const char *name = nullptr;
+        if (node < 0) {
+            if (errno != ENOENT || lstat(path, &status) == 0 || errno != ENOENT) {
+                return kFailed;
+            }
+            const Descriptor folder = open_folder(path, &name);
+            return folder >= 0 && *name != '\0' &&
+                           replace_atomically(folder, name, nullptr, contents, signals) ==
+                               Replaced::yes
+                       ? kSaved
+                       : kFailed;
+        }
+        if (fstat(node, &status) != 0) {
             return kFailed;
         }
-        const Descriptor folder = open_folder(path, &name);
-        return folder >= 0 && *name != '\0' &&
-                       replace_atomically(folder, name, nullptr, contents, signals) == Replaced::yes
-                   ? kSaved
-                   : kFailed;
+        if (!S_ISREG(status.st_mode)) {
+            return write_node(path, status, contents, signals);
+        }
+        char resolved[PATH_MAX];
+        const Descriptor folder = open_place(path, node, resolved, &name);
+        if (folder < 0) {
+            continue;
+        }
+        const Replaced replaced =
+            replace_atomically(folder, name, &status.st_mode, contents, signals);
+        if (replaced == Replaced::refused) {
+            return write_node(path, status, contents, signals);
+        }
+        return replaced == Replaced::yes ? kSaved : kFailed;
     }
-    if (fstat(node, &status) != 0) {
-        return kFailed;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return write_node(path, status, contents, signals);
-    }
-    char resolved[PATH_MAX];
-    const Descriptor folder = open_place(path, node, resolved, &name);
-    if (folder < 0) {
-        return kFailed;
-    }
-    const Replaced replaced = replace_atomically(folder, name, &status.st_mode, contents, signals);
-    if (replaced == Replaced::refused) {
-        return write_node(path, status, contents, signals);
-    }
-    return replaced == Replaced::yes ? kSaved : kFailed;
+    return kFailed;
 }
 
 } // namespace
