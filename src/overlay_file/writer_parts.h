@@ -76,10 +76,11 @@ enum class InPlace {
 };
 
 // Writes `contents` into `node` (a FIFO, a device, or a regular file that cannot be
-// replaced) as an open of `path` for writing reaches it, never creating a file there. A FIFO
-// without a reader is refused at once; a reader that leaves gives a failure. A regular file
-// gets the space first where the file system can reserve it; it loses its header first and
-// gets the new one last, so that it never holds a header over a part of the rows.
+// replaced) where an open of `path` for writing reaches it, only if that is still `node`: a
+// file that the open made because `node` has gone is removed again. A FIFO without a reader
+// is refused at once; a reader that leaves gives a failure. A regular file gets the space
+// first where the file system can reserve it; it loses its header first and gets the new one
+// last, so that it never holds a header over a part of the rows.
 InPlace write_in_place(const char *path, const struct stat &node, const OverlayContents &contents,
                        WriteSignals &signals) noexcept;
 

@@ -148,15 +148,19 @@ TEST_P(OverlaySaveKilled, NameHoldsTheOldOrTheWholeFileAndNoTemporaryStays) {
             EXPECT_TRUE(S_ISLNK(status.st_mode));
         }
         // Temporaries are found by listing the folder: in one that cannot be listed, those of
-        // killed writers of named temporaries stay, at most one a writer.
+        // killed writers of named temporaries stay, at most one a writer. So does one that its
+        // owner may neither read nor write, which is never changed to judge it: a writer
+        // killed at the moment of its creation under the umask 0777 leaves one.
         std::vector<std::string> entries = dir.entries();
-        if (GetParam() == NewFiles::named && (c.folder_mode & 0400) == 0) {
-            const auto temp = [](const std::string &entry) {
-                return tsr::temp_name_stem(entry.data(), entry.size()) == sizeof kName - 1;
-            };
-            EXPECT_LE(std::count_if(entries.begin(), entries.end(), temp), kKillsPerCase);
-            entries.erase(std::remove_if(entries.begin(), entries.end(), temp), entries.end());
-        }
+        const bool unlisted = GetParam() == NewFiles::named && (c.folder_mode & 0400) == 0;
+        const auto may_stay = [&](const std::string &entry) {
+            struct stat left {};
+            return tsr::temp_name_stem(entry.data(), entry.size()) == sizeof kName - 1 &&
+                   (unlisted ||
+                    (lstat(dir.file(entry).c_str(), &left) == 0 && (left.st_mode & 0600) == 0));
+        };
+        EXPECT_LE(std::count_if(entries.begin(), entries.end(), may_stay), kKillsPerCase);
+        entries.erase(std::remove_if(entries.begin(), entries.end(), may_stay), entries.end());
         EXPECT_EQ(entries, expected) << "leftovers of the killed writers remain";
     }
 }
