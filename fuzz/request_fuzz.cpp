@@ -7,7 +7,7 @@
 //
 // Checked after each call: the result and its log message; the point rescaled in unsigned
 // 32-bit arithmetic, or left alone without a maximum; a name that does not fit refused, the
-// name returned otherwise; an existing entry under the name answers without any change; a
+// name returned otherwise; an existing overlay under the name answers without any change; a
 // "bmp" that is no regular file gives -5; a built overlay file holds the whole picture its
 // header describes; nothing else in the folder changed and nothing was left behind beyond
 // the overlay.
@@ -141,14 +141,26 @@ void check_log(int result, const std::vector<tessorin_test::LogEntry> &log) {
 }
 
 // The overlay file holds its header and exactly the picture the header describes.
-void check_overlay_file(const std::string &path) {
-    const auto bytes = tessorin_test::read_file(path);
-    require(bytes.size() >= kOverlayHeaderBytes && std::memcmp(bytes.data(), "og20", 4) == 0,
-            "an overlay file without its header");
+// Whether `bytes` are an overlay file's: the header, then the picture its header describes.
+bool is_whole_overlay(const std::vector<uint8_t> &bytes) {
+    if (bytes.size() < kOverlayHeaderBytes || std::memcmp(bytes.data(), "og20", 4) != 0) {
+        return false;
+    }
     const std::size_t width = bytes[6] | bytes[7] << 8;
     const std::size_t height = bytes[8] | bytes[9] << 8;
-    require(bytes.size() == kOverlayHeaderBytes + 2 * width * height,
-            "an overlay file whose size its header does not describe");
+    return bytes.size() == kOverlayHeaderBytes + 2 * width * height;
+}
+
+void check_overlay_file(const std::string &path) {
+    require(is_whole_overlay(tessorin_test::read_file(path)),
+            "an overlay file without its header or whose size its header does not describe");
+}
+
+// What stands under the overlay name answers a request: anything but a regular file, and a
+// regular file that holds a whole overlay or that cannot be read.
+bool answers(const std::string &path) {
+    return resolves(path) && (!is_regular(path) || access(path.c_str(), R_OK) != 0 ||
+                              is_whole_overlay(tessorin_test::read_file(path)));
 }
 
 // Only the file written for the overlay may appear, and only on success; entries that were
@@ -205,7 +217,7 @@ void check_request(const RequestInput &in) {
     const TempDir &folder = overlay_folder.dir();
     populate(folder, in, name);
     const FolderSnapshot before = tessorin_fuzz::snapshot_folder(folder);
-    const bool answered_already = resolves(folder.file(name));
+    const bool answered_already = answers(folder.file(name));
     const bool bitmap_readable = is_regular(folder.file("bmp"));
     // A link from the overlay name to a missing name in the folder is written through.
     const std::string written = in.overlay == Entry::kDanglingLink ? kGone : name;

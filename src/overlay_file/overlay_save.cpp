@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr OverlayStoreOutcome kSaved{0, 0};
 constexpr OverlayStoreOutcome kFailed{2, 0};
-// Looks for the file under a link again when a concurrent save replaced it meanwhile.
+// Looks at the name again when a concurrent save made or replaced the file meanwhile.
 constexpr unsigned kResolveTries = 8;
 
 // Opens the folder part of `path` (before its last '/') as a handle that needs no permission
@@ -70,47 +71,62 @@ OverlayStoreOutcome write_node(const char *path, const struct stat &node,
     return written == InPlace::written ? kSaved : kFailed;
 }
 
+// Nothing under `path`: a new file in its folder.
+OverlayStoreOutcome write_new(const char *path, const OverlayContents &contents,
+                              WriteSignals &signals) noexcept {
+    const char *name = nullptr;
+    const Descriptor folder = open_folder(path, &name);
+    return folder >= 0 && *name != '\0' &&
+                   replace_atomically(folder, name, nullptr, contents, signals) == Replaced::yes
+               ? kSaved
+               : kFailed;
+}
+
 // The name is resolved by the kernel, as any open of the caller's would resolve it, so that
 // its rules for links in shared folders apply. Nothing under the name gives a new file; a
 // link whose target is missing is refused, since creating the target could put a file
 // anywhere the link points. A regular file, directly or as a link's target, is replaced whole
 // where it stands, or written in place where its folder refuses a new file or the rename
 // (mode 0500, sticky and another user's). Anything else (a device, a FIFO) cannot be replaced
-// without replacing the node itself, so it is written in place.
+// without replacing the node itself, so it is written in place. No outcome when a concurrent
+// save made or replaced the file meanwhile: the name is to be looked at again.
+std::optional<OverlayStoreOutcome> write_found(const char *path, const OverlayContents &contents,
+                                               WriteSignals &signals) noexcept {
+    const Descriptor node(retry_interrupted([&] { return open(path, O_PATH | O_CLOEXEC); }));
+    struct stat status {};
+    if (node < 0) {
+        const bool named = errno == ENOENT && lstat(path, &status) == 0;
+        if (named && !S_ISLNK(status.st_mode)) {
+            return std::nullopt;
+        }
+        return named || errno != ENOENT ? kFailed : write_new(path, contents, signals);
+    }
+    if (fstat(node, &status) != 0) {
+        return kFailed;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return write_node(path, status, contents, signals);
+    }
+    char resolved[PATH_MAX];
+    const char *name = nullptr;
+    const Descriptor folder = open_place(path, node, resolved, &name);
+    if (folder < 0) {
+        return std::nullopt;
+    }
+    const Replaced replaced = replace_atomically(folder, name, &status.st_mode, contents, signals);
+    if (replaced == Replaced::refused) {
+        return write_node(path, status, contents, signals);
+    }
+    return replaced == Replaced::yes ? kSaved : kFailed;
+}
+
 OverlayStoreOutcome write_path(const char *path, const OverlayContents &contents,
                                WriteSignals &signals) noexcept {
     for (unsigned tries = 0; tries < kResolveTries; ++tries) {
-        const Descriptor node(retry_interrupted([&] { return open(path, O_PATH | O_CLOEXEC); }));
-        struct stat status {};
-        const char *name = nullptr;
-        if (node < 0) {
-            if (errno != ENOENT || lstat(path, &status) == 0 || errno != ENOENT) {
-                return kFailed;
-            }
-            const Descriptor folder = open_folder(path, &name);
-            return folder >= 0 && *name != '\0' &&
-                           replace_atomically(folder, name, nullptr, contents, signals) ==
-                               Replaced::yes
-                       ? kSaved
-                       : kFailed;
+        if (const std::optional<OverlayStoreOutcome> outcome =
+                write_found(path, contents, signals)) {
+            return *outcome;
         }
-        if (fstat(node, &status) != 0) {
-            return kFailed;
-        }
-        if (!S_ISREG(status.st_mode)) {
-            return write_node(path, status, contents, signals);
-        }
-        char resolved[PATH_MAX];
-        const Descriptor folder = open_place(path, node, resolved, &name);
-        if (folder < 0) {
-            continue;
-        }
-        const Replaced replaced =
-            replace_atomically(folder, name, &status.st_mode, contents, signals);
-        if (replaced == Replaced::refused) {
-            return write_node(path, status, contents, signals);
-        }
-        return replaced == Replaced::yes ? kSaved : kFailed;
     }
     return kFailed;
 }
