@@ -156,11 +156,14 @@ void check_overlay_file(const std::string &path) {
             "an overlay file without its header or whose size its header does not describe");
 }
 
-// What stands under the overlay name answers a request: anything but a regular file, and a
-// regular file that holds a whole overlay or that cannot be read.
+// What stands under the overlay name answers a request: a link that leads to anything,
+// anything else but a regular file, and a regular file that holds a whole overlay or that
+// cannot be read.
 bool answers(const std::string &path) {
-    return resolves(path) && (!is_regular(path) || access(path.c_str(), R_OK) != 0 ||
-                              is_whole_overlay(tessorin_test::read_file(path)));
+    struct stat status {};
+    return resolves(path) &&
+           (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            access(path.c_str(), R_OK) != 0 || is_whole_overlay(tessorin_test::read_file(path)));
 }
 
 // Only the file written for the overlay may appear, and only on success; entries that were

@@ -190,11 +190,12 @@ TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCE
  * "DIR/TWxTH_MWxMH" (target width and height, maximum width and height). The point
  * (*pos_y, *pos_x) is rescaled from maximum-resolution to target-resolution pixels in
  * unsigned 32-bit arithmetic (rounded down) once the maximum resolution is known.
- * What stands under the overlay name is the answer, read no further than its header:
- * anything but a regular file, and a regular file that starts with "og20" and whose length is
- * 78 + 2 * width * height of its header. Any other regular file (empty, cut short, or one
- * that a save in place could not finish) is built again and replaced; one that cannot be
- * opened for reading is served as it is. Otherwise the overlay is built from "bmp" with the
+ * What stands under the overlay name is the answer, read no further than its header: a
+ * symbolic link that leads to anything, anything else but a regular file, and a regular file
+ * that starts with "og20" and whose length is 78 + 2 * width * height of its header. Any other
+ * regular file directly under the name (empty, cut short, or one that a save in place could
+ * not finish) is built again and replaced; one that cannot be opened for reading is served
+ * as it is. Otherwise the overlay is built from "bmp" with the
  * colour key of "pal" (text "%02x%02x%02x", red green blue) and saved with overlay_save's
  * guarantees. A "pal" that is missing, unreadable or not a regular
  * file (after following links: a FIFO, a folder, a device) sets no key; it never blocks.

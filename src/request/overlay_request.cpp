@@ -60,14 +60,19 @@ bool formed(int length, std::size_t size) noexcept {
     return length >= 0 && static_cast<std::size_t>(length) < size;
 }
 
-// Whether what stands under the overlay name is the answer: anything but a regular file, and
-// a regular file that starts with an overlay header whose picture its length matches (two
-// bytes a pixel). A save that could not finish a file in place leaves it without a header,
-// so that it is built again; a file that cannot be read is taken as it is.
+// Whether what stands under the overlay name is the answer: a link that leads to anything,
+// anything else but a regular file, and a regular file that starts with an overlay header
+// whose picture its length matches (two bytes a pixel). A save that could not finish a file
+// in place leaves it without a header, so that it is built again; a file that cannot be read
+// is taken as it is, and a link's target is never judged, so that nothing a link leads to
+// is built over.
 bool serves_as_overlay(const char *name) noexcept {
     struct stat status {};
-    if (stat(name, &status) != 0) {
+    if (lstat(name, &status) != 0) {
         return false;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return stat(name, &status) == 0;
     }
     if (!S_ISREG(status.st_mode)) {
         return true;

@@ -130,6 +130,8 @@ TEST_F(Request, WhatStandsUnderTheOverlayNameIsTheAnswerUnlessItIsACutFile) {
         {"overlay of no pixels", S_IFREG, file_of(overlay_bytes(0, 0)), true},
         {"folder", S_IFDIR, [](const char *n) { return mkdir(n, 0755); }, true},
         {"fifo", S_IFIFO, [](const char *n) { return mkfifo(n, 0644); }, true},
+        // What a link leads to is never built over.
+        {"link to the key file", S_IFLNK, [](const char *n) { return symlink("pal", n); }, true},
         // Root reads it all the same, and finds it empty.
         {"unreadable file", S_IFREG, file_of("", 0), !is_root()},
         {"empty file", S_IFREG, file_of(""), false},
