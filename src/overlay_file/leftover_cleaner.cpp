@@ -67,12 +67,12 @@ bool names_file(int folder, const char *entry, int fd) noexcept {
 }
 
 void remove_dead_temps(int folder, const char *name) noexcept {
-    const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Descriptor listed(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const FolderListing listing(listed < 0 ? nullptr : fdopendir(listed));
     if (!listing) {
-        Descriptor unlisted(listed);
-        return;
+        return; // a folder that may not be read is not cleaned
     }
+    listed.release(); // closed with the listing
     while (const dirent *entry = readdir(listing.get())) {
         if (is_temp_of(entry->d_name, name)) {
             remove_if_dead(folder, entry->d_name);
