@@ -7,7 +7,7 @@
 //
 // Checked after each call: the result and its log message; the point rescaled in unsigned
 // 32-bit arithmetic, or left alone without a maximum; a name that does not fit refused, the
-// name returned otherwise; an existing entry under the name answers without any change; a
+// name returned otherwise; an existing overlay under the name answers without any change; a
 // "bmp" that is no regular file gives -5; a built overlay file holds the whole picture its
 // header describes; nothing else in the folder changed and nothing was left behind beyond
 // the overlay.
@@ -151,6 +151,19 @@ void check_overlay_file(const std::string &path) {
             "an overlay file whose size its header does not describe");
 }
 
+// What stands under the overlay name answers a request: anything but a regular file directly
+// under the name that a save in place left unfinished (it starts with "og2-") and that can
+// be read.
+bool answers(const std::string &path) {
+    struct stat status {};
+    if (!resolves(path) || lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        access(path.c_str(), R_OK) != 0) {
+        return resolves(path);
+    }
+    const auto bytes = tessorin_test::read_file(path);
+    return bytes.size() < 4 || std::memcmp(bytes.data(), "og2-", 4) != 0;
+}
+
 // Only the file written for the overlay may appear, and only on success; entries that were
 // there stay as they were, except a dead writer's temporary, which a save of the name
 // clears away.
@@ -205,7 +218,7 @@ void check_request(const RequestInput &in) {
     const TempDir &folder = overlay_folder.dir();
     populate(folder, in, name);
     const FolderSnapshot before = tessorin_fuzz::snapshot_folder(folder);
-    const bool answered_already = resolves(folder.file(name));
+    const bool answered_already = answers(folder.file(name));
     const bool bitmap_readable = is_regular(folder.file("bmp"));
     // A link from the overlay name to a missing name in the folder is written through.
     const std::string written = in.overlay == Entry::kDanglingLink ? kGone : name;

@@ -142,25 +142,43 @@ TESSORIN_API int overlay_scale(matrix **out, const char *bitmap_path, uint32_t k
 /* Writes `m` (not null) as the overlay file `path`: a 78-byte header ("og20", 2, 16, the
  * width in pixels (m->width / 2, rounded down) and the height, each 16-bit little-endian,
  * FF FF, 1, 65 zero bytes), then the m->width * m->height bytes of the block. `m` is neither
- * changed nor released. The call never raises SIGPIPE in the caller, leaves the calling
- * thread's signal mask and all dispositions as they were, and makes again the calls that a
- * signal interrupts. docs/saving.md tells the guarantees at length.
+ * changed nor released. The call never ends the caller with a SIGPIPE or SIGXFSZ of its own
+ * (see below), leaves the calling thread's signal mask and all dispositions as they were,
+ * and makes again the calls that a signal interrupts. docs/saving.md tells the guarantees
+ * at length.
  * Where the bytes go:
  * - Nothing or a regular file under `path`: a new file in the same folder is written, synced
  *   and renamed over `path`, so that the name shows the old state or the whole new file. A
  *   replaced file keeps its permission bits; a new one gets 0666 less the umask.
- * - A symbolic link: its final target is replaced the same way (the new file beside the
- *   target) and the link stays; a link whose target is missing is refused.
+ * - A symbolic link is followed by the kernel as the caller's own open() would follow it, so
+ *   that fs.protected_symlinks applies, to root too. Its final target is replaced the same
+ *   way (the new file beside the target) and the link stays; a link whose target is missing
+ *   or that the kernel does not follow gives 2 and changes nothing.
  * - Anything else (a FIFO, a device, directly or as a link's target) is written in place,
- *   and never created: a FIFO without a reader is refused at once rather than waited for.
+ *   through an open for writing as the caller's own (with O_CREAT, so that
+ *   fs.protected_fifos and fs.protected_regular apply), and never created: a FIFO without a
+ *   reader is refused at once rather than waited for.
  * - A regular file whose folder refuses a new file or the rename over it (mode 0500, sticky
- *   and the file another user's) is written in place too, unprotected against a crash during
- *   the write. Where the file system can reserve the space first, a full disk leaves the old
- *   file as it was; a write that fails once the file was touched removes the name.
- * A killed save leaves nothing where the file system has unnamed files (O_TMPFILE); else,
- * and just before the rename, a ".<name>.<digit>.tmp" beside the file (8 names per name),
- * which the next save of the name removes when it can open it and its writer is dead. The
- * folder is not synced after the rename: after a power cut the name shows the old state
+ *   and the file another user's) is written in place too, unprotected against a power cut
+ *   during the write. Where the file system can reserve the space first, a full disk, quota
+ *   or file-size limit leaves the old file as it was. Its first four bytes become "og2-"
+ *   before anything else is written and the new header comes last, so that a write that
+ *   cannot finish, or a killed writer, leaves a file that tessorin() does not serve but
+ *   builds again; the save also removes the name where the folder allows it.
+ * The new file's temporary names are ".<name>.<12 random hexadecimal digits>.tmp", created
+ * exclusively and never through a link or node that stands there: nothing another user puts
+ * in the folder stops a save or is changed by it. A killed save leaves nothing where the
+ * file system has unnamed files (O_TMPFILE) and /proc is mounted; else, and in the moment
+ * before the rename, one such file beside the target. The next save of the name removes
+ * those of its own user whose writer is dead, when it can list the folder. Left are: in a
+ * folder that may be written and searched but not listed (0300, 0333), one file per writer
+ * killed during its write; another user's, until that user saves the name; and one whose
+ * mode gives its owner neither read nor write (a writer killed at the moment of its
+ * creation under a umask that takes both away, or just before the rename of a file of mode
+ * 0). SIGPIPE and SIGXFSZ are blocked in the calling thread during the call, and only the one
+ * that a failed write of the call raised itself is taken back: the call returns 2 instead of
+ * ending the process, and the same signal sent by anyone else is delivered when it returns.
+ * The folder is not synced after the rename: after a power cut the name shows the old state
  * (nothing, for a new file) or the new file, never a part except where written in place.
  * 0: the file holds the header and the whole picture.
  * 2: any file failure (a FIFO's reader that leaves, a full disk included), a picture of 0
@@ -176,9 +194,12 @@ TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCE
  * "DIR/TWxTH_MWxMH" (target width and height, maximum width and height). The point
  * (*pos_y, *pos_x) is rescaled from maximum-resolution to target-resolution pixels in
  * unsigned 32-bit arithmetic (rounded down) once the maximum resolution is known.
- * An existing file under the overlay name is the answer; otherwise the overlay is built
- * from "bmp" with the colour key of "pal" (text "%02x%02x%02x", red green blue) and saved
- * with overlay_save's guarantees. A "pal" that is missing, unreadable or not a regular
+ * Whatever stands under the overlay name is the answer (an empty file and a folder too),
+ * except a regular file directly under the name, readable by the caller, whose first four
+ * bytes are "og2-": what a save in place that could not finish leaves, which is built again
+ * and replaced. A cache hit reads no more than those four bytes and checks nothing else of
+ * the file. Otherwise the overlay is built from "bmp" with the colour key of "pal" (text
+ * "%02x%02x%02x", red green blue) and saved with overlay_save's guarantees. A "pal" that is missing, unreadable or not a regular
  * file (after following links: a FIFO, a folder, a device) sets no key; it never blocks.
  *  0: the overlay file exists under the name in `path` (found or built); or `path` exists
  *     and is not a directory: then nothing is changed at all.

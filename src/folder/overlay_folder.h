@@ -60,6 +60,10 @@ inline ScaleSteps scale_steps(const OverlayName &name) noexcept {
 constexpr std::size_t kOverlayHeaderBytes = 78;
 constexpr const char *kOverlayMagic = "og20";
 constexpr std::size_t kOverlayMagicBytes = 4;
+// What a save in place writes over the magic before anything else, the new header coming
+// last: a file that starts with it is a save that did not finish, which requests build
+// again rather than serve.
+constexpr const char *kUnfinishedMagic = "og2-";
 void build_overlay_header(uint8_t (&header)[kOverlayHeaderBytes], uint16_t width,
                           uint16_t height) noexcept;
 uint16_t overlay_header_width(const uint8_t *header) noexcept;

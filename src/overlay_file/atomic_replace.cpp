@@ -1,7 +1,5 @@
 #include "overlay_file/writer_parts.h"
 
-#include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,35 +8,19 @@ namespace tsr {
 
 namespace {
 
+// Tries for a free temporary name: another writer's or a planted file takes a name only by
+// chance, so a few tries are enough unless the folder refuses new files altogether.
+constexpr unsigned kNameTries = 16;
+
 bool refusal(int error) noexcept {
     return error == EACCES || error == EPERM;
-}
-
-// Opens the folder part of `path` (before its last '/') as a handle that needs no permission
-// on the folder itself (O_PATH): a folder that may be written and searched but not read
-// serves too. Files are named relative to it, so that a temporary name needs to fit only as
-// one path component, wherever the target's full path fits. `name` receives the last part.
-Descriptor open_folder(const char *path, const char **name) noexcept {
-    const char *slash = std::strrchr(path, '/');
-    *name = slash == nullptr ? path : slash + 1;
-    char folder[PATH_MAX] = ".";
-    if (slash != nullptr) {
-        const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-        if (length >= sizeof folder) {
-            return Descriptor();
-        }
-        std::memcpy(folder, path, length);
-        folder[length] = '\0';
-    }
-    return Descriptor(
-        retry_interrupted([&] { return open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC); }));
 }
 
 // The new file, from its creation until it stands under the name or is gone again.
 class NewFile {
   public:
-    // Creates the file unnamed where the file system can, else under the first free
-    // temporary name, to get `*kept_mode` or, without it, the bits that it was created with.
+    // Creates the file unnamed where the file system can, else under a temporary name of its
+    // own, to get `*kept_mode` or, without it, the bits that it was created with.
     NewFile(int folder, const char *name, const mode_t *kept_mode) noexcept
         : folder_(folder), name_(name) {
         create_unnamed();
@@ -64,8 +46,9 @@ class NewFile {
 
     // Writes and syncs the contents, names the file (if it is unnamed), gives it its mode
     // and renames it over the name.
-    Replaced replace(const OverlayContents &contents) noexcept {
-        if (fd_ < 0 || !write_contents(fd_, contents) ||
+    Replaced replace(const OverlayContents &contents, WriteSignals &signals) noexcept {
+        if (fd_ < 0 || !write_all(fd_, contents.header, contents.header_bytes, signals) ||
+            !write_all(fd_, contents.payload, contents.payload_bytes, signals) ||
             retry_interrupted([&] { return fsync(fd_); }) != 0 ||
             (temp_[0] == '\0' && !link_unnamed()) ||
             (mode_ != temp_mode_ && fchmod(fd_, mode_) != 0)) {
@@ -95,15 +78,16 @@ class NewFile {
         }
     }
 
-    // Takes the first free slot exclusively and locks the file as its writer's. A cleaner
-    // that found it between its creation and the lock took it for a dead writer's and has
-    // removed it or is about to: then the next slot is tried. Where the file system has no
-    // flock at all, cleaners cannot lock either and remove nothing: the file is used unlocked.
+    // Creates the file exclusively under a new name, never through a link or node that
+    // stands there, and locks it as its writer's. A cleaner that found it between its
+    // creation and the lock took it for a dead writer's and has removed it or is about to:
+    // then another name is tried. Where the file system has no flock at all, cleaners cannot
+    // lock either and remove nothing: the file is used unlocked.
     void create_named() noexcept {
-        for (unsigned slot = 0; slot < kTempSlots; ++slot) {
-            temp_name(name_, slot, temp_);
+        for (unsigned tries = 0; tries < kNameTries && temp_name(name_, temp_); ++tries) {
             fd_.reset(retry_interrupted([&] {
-                return openat(folder_, temp_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                return openat(folder_, temp_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0666);
             }));
             if (fd_ < 0 && errno == EEXIST) {
                 continue;
@@ -120,11 +104,10 @@ class NewFile {
         }
     }
 
-    // Gives the unnamed file the first free temporary name, locked before it has one.
+    // Gives the unnamed file a new temporary name, locked before it has one.
     bool link_unnamed() noexcept {
         flock(fd_, LOCK_EX | LOCK_NB);
-        for (unsigned slot = 0; slot < kTempSlots; ++slot) {
-            temp_name(name_, slot, temp_);
+        for (unsigned tries = 0; tries < kNameTries && temp_name(name_, temp_); ++tries) {
             if (linkat(AT_FDCWD, proc_path_, folder_, temp_, AT_SYMLINK_FOLLOW) == 0) {
                 return true;
             }
@@ -140,7 +123,9 @@ class NewFile {
     // may a cleaner lock it.
     void discard() noexcept {
         if (temp_[0] != '\0') {
+            const int error = errno;
             unlinkat(folder_, temp_, 0);
+            errno = error;
             temp_[0] = '\0';
         }
         fd_.reset();
@@ -158,16 +143,11 @@ class NewFile {
 
 } // namespace
 
-Replaced replace_atomically(const char *path, const mode_t *kept_mode,
-                            const OverlayContents &contents) noexcept {
-    const char *name = nullptr;
-    const Descriptor folder = open_folder(path, &name);
-    if (folder < 0 || *name == '\0') {
-        return Replaced::no;
-    }
+Replaced replace_atomically(int folder, const char *name, const mode_t *kept_mode,
+                            const OverlayContents &contents, WriteSignals &signals) noexcept {
     remove_dead_temps(folder, name);
     NewFile file(folder, name, kept_mode);
-    return file.replace(contents);
+    return file.replace(contents, signals);
 }
 
 } // namespace tsr

@@ -1,6 +1,9 @@
 #include "overlay_file/writer_parts.h"
 
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -8,38 +11,50 @@ namespace tsr {
 
 namespace {
 
-// Gives a file of this user in `folder` owner read and write, through /proc on the inode
-// that was examined, so that a name swapped meanwhile changes nothing else.
-bool give_owner_access(int folder, const char *entry) noexcept {
-    const Descriptor path(openat(folder, entry, O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status {};
-    if (path < 0 || fstat(path, &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_uid != geteuid()) {
-        return false;
-    }
-    char proc_path[kProcFdPathBytes];
-    proc_fd_path(path, proc_path);
-    return chmod(proc_path, (status.st_mode & 07777) | 0600) == 0;
+struct FolderListingClose {
+    void operator()(DIR *listing) const noexcept { closedir(listing); }
+};
+using FolderListing = std::unique_ptr<DIR, FolderListingClose>;
+
+// Whether `entry` is a temporary name for `name`, of this version or of version 1.1.0.
+bool is_temp_of(const char *entry, const char *name) noexcept {
+    const std::size_t stem = temp_name_stem(entry, std::strlen(entry));
+    const std::size_t length = std::strlen(name);
+    return stem != 0 && stem <= length && std::memcmp(entry + 1, name, stem) == 0 &&
+           (stem == length || stem >= kTempNameKeeps);
 }
 
-// Opens a possible leftover without following a link or waiting for a FIFO: for reading,
-// or for writing where its mode allows only that, or, where a writer was killed before it
-// gave its own file owner read and write (a umask may take both), after giving them.
+// Opens a possible leftover of this user without following a link or waiting for a FIFO: for
+// reading, or for writing where its mode allows only that. Nothing else is tried: a file
+// that this user cannot open stays as it is.
 int open_leftover(int folder, const char *entry) noexcept {
     const auto open_for = [&](int access) {
         return retry_interrupted([&] {
             return openat(folder, entry, access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         });
     };
-    int fd = open_for(O_RDONLY);
-    if (fd >= 0 || errno != EACCES) {
-        return fd;
+    const int fd = open_for(O_RDONLY);
+    return fd >= 0 || errno != EACCES ? fd : open_for(O_WRONLY);
+}
+
+bool is_own_regular_file(const struct stat &status) noexcept {
+    return S_ISREG(status.st_mode) && status.st_uid == geteuid();
+}
+
+// The lock is free only once the writer has closed the file, which a live writer does not
+// do before it has renamed or removed it, or once the writer is dead. The name is checked
+// again under the lock: a writer that finished has renamed its file away. Only regular
+// files of this user are opened at all, so that nothing another user planted is touched.
+void remove_if_dead(int folder, const char *entry) noexcept {
+    struct stat status {};
+    if (fstatat(folder, entry, &status, AT_SYMLINK_NOFOLLOW) != 0 || !is_own_regular_file(status)) {
+        return;
     }
-    fd = open_for(O_WRONLY);
-    if (fd >= 0 || errno != EACCES || !give_owner_access(folder, entry)) {
-        return fd;
+    const Descriptor fd(open_leftover(folder, entry));
+    if (fd >= 0 && fstat(fd, &status) == 0 && is_own_regular_file(status) &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && names_file(folder, entry, fd)) {
+        unlinkat(folder, entry, 0);
     }
-    return open_for(O_RDONLY);
 }
 
 } // namespace
@@ -48,25 +63,19 @@ bool names_file(int folder, const char *entry, int fd) noexcept {
     struct stat opened {};
     struct stat named {};
     return fstat(fd, &opened) == 0 && fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+           same_file(opened, named);
 }
 
-// The lock is free only once the writer has closed the file, which a live writer does not
-// do before it has renamed or removed it, or once the writer is dead. The name is checked
-// again under the lock: a writer that finished has renamed its file away, and a new writer
-// may have taken the slot since.
 void remove_dead_temps(int folder, const char *name) noexcept {
-    char temp[kTempNameBytes];
-    for (unsigned slot = 0; slot < kTempSlots; ++slot) {
-        temp_name(name, slot, temp);
-        const Descriptor fd(open_leftover(folder, temp));
-        if (fd < 0) {
-            continue;
-        }
-        struct stat status {};
-        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0 && names_file(folder, temp, fd)) {
-            unlinkat(folder, temp, 0);
+    Descriptor listed(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FolderListing listing(listed < 0 ? nullptr : fdopendir(listed));
+    if (!listing) {
+        return; // a folder that may not be read is not cleaned
+    }
+    listed.release(); // closed with the listing
+    while (const dirent *entry = readdir(listing.get())) {
+        if (is_temp_of(entry->d_name, name)) {
+            remove_if_dead(folder, entry->d_name);
         }
     }
 }

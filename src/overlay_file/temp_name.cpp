@@ -1,20 +1,62 @@
 #include "overlay_file/temp_name.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace tsr {
 
 namespace {
 
 constexpr char kTempSuffix[] = ".tmp";
-// The '.' before the slot, the slot's digit and the suffix.
-constexpr std::size_t kTailChars = 2 + sizeof kTempSuffix - 1;
-static_assert(1 + kTempNameKeeps + kTailChars == NAME_MAX, "a cut name fills NAME_MAX");
-static_assert(kTempSlots <= 10, "a slot is one digit");
+constexpr std::size_t kSuffixChars = sizeof kTempSuffix - 1;
+constexpr unsigned kOldSlots = 8; // version 1.1.0's ".<name>.<slot>.tmp"
+static_assert(1 + kTempNameKeeps + 1 + kTempRandomChars + kSuffixChars == NAME_MAX,
+              "a cut name fills NAME_MAX");
+
+// Random bytes through the kernel call itself: the C library's getrandom is from glibc 2.25.
+bool random_bytes(uint8_t *bytes, std::size_t count) noexcept {
+    long got = -1;
+    do {
+        got = syscall(SYS_getrandom, bytes, count, 0);
+    } while (got == -1 && errno == EINTR);
+    return got == static_cast<long>(count);
+}
+
+bool is_hex_digit(char c) noexcept {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// The length of the <name> part when `entry` ends in "." + `middle` chars + ".tmp" whose
+// middle passes `valid`, else 0.
+template <class Valid>
+std::size_t stem_before(const char *entry, std::size_t length, std::size_t middle,
+                        Valid valid) noexcept {
+    const std::size_t tail = 1 + middle + kSuffixChars;
+    if (length <= 1 + tail || length > NAME_MAX || entry[0] != '.') {
+        return 0;
+    }
+    const char *dot = entry + length - tail;
+    if (*dot != '.' || std::memcmp(dot + 1 + middle, kTempSuffix, kSuffixChars) != 0) {
+        return 0;
+    }
+    for (std::size_t i = 1; i <= middle; ++i) {
+        if (!valid(dot[i])) {
+            return 0;
+        }
+    }
+    return length - 1 - tail;
+}
 
 } // namespace
 
-void temp_name(const char *name, unsigned slot, char (&temp)[kTempNameBytes]) noexcept {
+bool temp_name(const char *name, char (&temp)[kTempNameBytes]) noexcept {
+    uint8_t random[kTempRandomChars / 2];
+    if (!random_bytes(random, sizeof random)) {
+        return false;
+    }
     const std::size_t length = std::strlen(name);
     const std::size_t stem = length > kTempNameKeeps ? kTempNameKeeps : length;
     char *p = temp;
@@ -22,20 +64,21 @@ void temp_name(const char *name, unsigned slot, char (&temp)[kTempNameBytes]) no
     std::memcpy(p, name, stem);
     p += stem;
     *p++ = '.';
-    *p++ = static_cast<char>('0' + slot);
+    for (const uint8_t byte : random) {
+        *p++ = "0123456789abcdef"[byte >> 4];
+        *p++ = "0123456789abcdef"[byte & 15];
+    }
     std::memcpy(p, kTempSuffix, sizeof kTempSuffix);
+    return true;
 }
 
 std::size_t temp_name_stem(const char *entry, std::size_t length) noexcept {
-    if (length <= 1 + kTailChars || length > NAME_MAX || entry[0] != '.') {
-        return 0;
+    const std::size_t stem = stem_before(entry, length, kTempRandomChars, is_hex_digit);
+    if (stem != 0) {
+        return stem;
     }
-    const char *tail = entry + length - kTailChars;
-    const bool slot = static_cast<unsigned>(tail[1] - '0') < kTempSlots;
-    if (tail[0] != '.' || !slot || std::memcmp(tail + 2, kTempSuffix, kTailChars - 2) != 0) {
-        return 0;
-    }
-    return length - 1 - kTailChars;
+    return stem_before(entry, length, 1,
+                       [](char c) { return static_cast<unsigned>(c - '0') < kOldSlots; });
 }
 
 } // namespace tsr

@@ -8,17 +8,20 @@
 
 namespace tsr {
 
-// Temporary names for `name`: ".<name>.<slot>.tmp", slot 0 to kTempSlots - 1, with <name>
-// cut to its first kTempNameKeeps bytes so that the whole fits NAME_MAX. A fixed set, so
-// that the cleaner finds them by name in a folder that it may search but not list.
-constexpr unsigned kTempSlots = 8;
+// Temporary names for `name`: ".<name>.<random>.tmp", <random> being kTempRandomChars
+// lower-case hexadecimal digits from the kernel's random source, so that nobody can tell a
+// name before its writer takes it. <name> is cut to its first kTempNameKeeps bytes so that
+// the whole fits NAME_MAX. False, with no name, when the kernel gives no random bytes.
+constexpr std::size_t kTempRandomChars = 12;
 constexpr std::size_t kTempNameBytes = NAME_MAX + 1;
-constexpr std::size_t kTempNameKeeps = NAME_MAX - 7; // the dots, the slot and "tmp"
-void temp_name(const char *name, unsigned slot, char (&temp)[kTempNameBytes]) noexcept;
+constexpr std::size_t kTempNameKeeps = NAME_MAX - 6 - kTempRandomChars; // the dots and "tmp"
+bool temp_name(const char *name, char (&temp)[kTempNameBytes]) noexcept;
 
 // For a temporary name `entry` of `length` bytes, as temp_name gives one for a name that is
 // not empty, the length of its <name> part, which starts at entry + 1: the whole name when
-// shorter than kTempNameKeeps, else its beginning. 0 for any other entry.
+// shorter than kTempNameKeeps, else its beginning. The names of version 1.1.0, with one
+// digit from 0 to 7 for <random>, are recognised too, so that their leftovers still go.
+// 0 for any other entry.
 std::size_t temp_name_stem(const char *entry, std::size_t length) noexcept;
 
 } // namespace tsr

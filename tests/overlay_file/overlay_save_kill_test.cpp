@@ -1,16 +1,19 @@
 // Writers killed at random moments, as an unprivileged user, under the modes and folder
 // permissions that saves meet: the name shows nothing, the old file or the whole new one,
-// never a part; and the next save to the end leaves no temporary of the killed ones behind.
+// never a part; and the next save to the end leaves no temporary of the killed ones behind
+// wherever the folder can be listed.
 #include "tessorin.h"
 
 #include "overlay_file/new_files.h"
 #include "overlay_file/pattern_matrix.h"
+#include "overlay_file/temp_name.h"
 #include "overlay_file/unprivileged.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <sys/stat.h>
@@ -144,7 +147,21 @@ TEST_P(OverlaySaveKilled, NameHoldsTheOldOrTheWholeFileAndNoTemporaryStays) {
             ASSERT_EQ(lstat(name.c_str(), &status), 0);
             EXPECT_TRUE(S_ISLNK(status.st_mode));
         }
-        EXPECT_EQ(dir.entries(), expected) << "leftovers of the killed writers remain";
+        // Temporaries are found by listing the folder: in one that cannot be listed, those of
+        // killed writers of named temporaries stay, at most one a writer. So does one that its
+        // owner may neither read nor write, which is never changed to judge it: a writer
+        // killed at the moment of its creation under the umask 0777 leaves one.
+        std::vector<std::string> entries = dir.entries();
+        const bool unlisted = GetParam() == NewFiles::named && (c.folder_mode & 0400) == 0;
+        const auto may_stay = [&](const std::string &entry) {
+            struct stat left {};
+            return tsr::temp_name_stem(entry.data(), entry.size()) == sizeof kName - 1 &&
+                   (unlisted ||
+                    (lstat(dir.file(entry).c_str(), &left) == 0 && (left.st_mode & 0600) == 0));
+        };
+        EXPECT_LE(std::count_if(entries.begin(), entries.end(), may_stay), kKillsPerCase);
+        entries.erase(std::remove_if(entries.begin(), entries.end(), may_stay), entries.end());
+        EXPECT_EQ(entries, expected) << "leftovers of the killed writers remain";
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "overlay_file/new_files.h"
 #include "overlay_file/pattern_matrix.h"
+#include "overlay_file/temp_name.h"
 #include "overlay_file/unprivileged.h"
 #include "support/call_failure.h"
 #include "support/child_process.h"
@@ -34,17 +35,21 @@ using tessorin_test::TempDir;
 const char kName[] = "720x576_800x600";
 const char kOtherName[] = "640x480_800x600";
 
-std::string temp_of(const std::string &name, int slot) {
-    return "." + name + "." + std::to_string(slot) + ".tmp";
+// A temporary name for `name` as a save of this version makes one, with the random part
+// given, or of version 1.1.0, with its slot.
+std::string temp_of(const std::string &name, const std::string &random = "0123456789ab") {
+    return "." + name + "." + random + ".tmp";
+}
+std::string old_temp_of(const std::string &name, int slot) {
+    return temp_of(name, std::to_string(slot));
 }
 
-// The temporary files for `name` in `folder`: ".<name>.<digit>.tmp".
+// The temporary files for `name` in `folder`, of any version.
 std::vector<std::string> temps_of(const std::string &folder, const std::string &name) {
     std::vector<std::string> temps;
     for (const std::string &entry : tessorin_test::entries_of(folder)) {
-        if (entry.size() == name.size() + 7 && entry.rfind("." + name + ".", 0) == 0 &&
-            std::isdigit(static_cast<unsigned char>(entry[name.size() + 2])) &&
-            entry.compare(entry.size() - 4, 4, ".tmp") == 0) {
+        if (tsr::temp_name_stem(entry.data(), entry.size()) == name.size() &&
+            entry.compare(1, name.size(), name) == 0) {
             temps.push_back(entry);
         }
     }
@@ -90,7 +95,7 @@ TEST(OverlaySaveLeftovers, DeadWritersTemporaryGoesWithTheNextSaveOfItsNameOnly)
         StoppedWriter writer(way, name, picture);
         ASSERT_TRUE(writer.stopped()) << "the writer never reached its stop";
         const std::vector<std::string> left = temps_of(dir.path(), kName);
-        ASSERT_EQ(left, std::vector<std::string>{temp_of(kName, 0)});
+        ASSERT_EQ(left.size(), 1u);
 
         const NewFilesMade made(way);
         ASSERT_EQ(overlay_save(picture.get(), name.c_str()), 0);
@@ -106,23 +111,30 @@ TEST(OverlaySaveLeftovers, DeadWritersTemporaryGoesWithTheNextSaveOfItsNameOnly)
     }
 }
 
-// A dead writer's leftover of this user goes whatever its mode, in a folder that may be
-// searched but not listed too. Mode 0 is what a writer killed before it gave its temporary
-// owner read and write leaves under a umask that takes both away.
-TEST(OverlaySaveLeftovers, OwnLeftoverGoesUnderAnyModeAndFolder) {
+// A dead writer's leftover of this user goes, whatever mode lets this user open it, in a
+// folder that can be listed; so do those of version 1.1.0. A leftover that this user cannot
+// open (mode 0, which a writer killed before it gave its temporary owner read and write
+// leaves under a umask that takes both away) is never changed to judge it: it stays, as do
+// those in a folder that may be searched but not listed.
+TEST(OverlaySaveLeftovers, OwnLeftoverGoesWhereItCanBeOpenedAndListed) {
     struct Case {
+        const char *what;
         mode_t file_mode, folder_mode;
+        bool removed;
     };
-    const Case cases[] = {{0600, 0700}, {0400, 0700}, {0200, 0700}, {0000, 0700},
-                          {0600, 0300}, {0200, 0300}, {0000, 0300}};
+    const Case cases[] = {
+        {"0600", 0600, 0700, true},  {"0400", 0400, 0700, true},
+        {"0200", 0200, 0700, true},  {"of version 1.1.0", 0600, 0700, true},
+        {"0000", 0000, 0700, false}, {"in a folder of mode 0300", 0600, 0300, false},
+    };
     const PatternMatrix picture(2, 16);
     const uid_t user = tessorin_test::saving_user();
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << std::oct << "leftover " << c.file_mode << ", folder " << c.folder_mode);
+        SCOPED_TRACE(c.what);
         TempDir dir;
         tessorin_test::give(dir.path(), user, 0700);
-        const std::string leftover = dir.file(temp_of(kName, 0));
+        const bool old = std::string(c.what) == "of version 1.1.0";
+        const std::string leftover = dir.file(old ? old_temp_of(kName, 7) : temp_of(kName));
         tessorin_test::write_text(leftover, "x");
         tessorin_test::give(leftover, user, c.file_mode);
         std::string answer;
@@ -136,23 +148,26 @@ TEST(OverlaySaveLeftovers, OwnLeftoverGoesUnderAnyModeAndFolder) {
                 30);
         }
         EXPECT_EQ(answer, "0");
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{kName});
+        EXPECT_EQ(temps_of(dir.path(), kName).size(), c.removed ? 0u : 1u);
+        struct stat status {};
+        if (!c.removed) {
+            ASSERT_EQ(stat(leftover.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, c.file_mode) << "its mode was changed";
+        }
     }
 }
 
-// Another user's leftover can be judged only when its mode lets this user open it, which
-// the temporary's mode allows only where the finished file would: a private one stays, in
-// its slot, until its owner saves again.
-TEST(OverlaySaveLeftovers, AnotherUsersLeftoverGoesWhenItCanBeOpened) {
+// Another user's leftover is never opened, whatever its mode: it stays until its owner saves
+// again.
+TEST(OverlaySaveLeftovers, AnotherUsersLeftoverStaysForItsOwner) {
     if (!tessorin_test::is_root()) {
         GTEST_SKIP() << "needs two users";
     }
     struct Case {
         const char *what;
         mode_t umask;
-        bool removed_by_other;
     };
-    const Case cases[] = {{"readable by others", 022, true}, {"private", 077, false}};
+    const Case cases[] = {{"readable by others", 022}, {"private", 077}};
     const PatternMatrix picture(4, 64);
     const auto save_as = [&](uid_t user, const std::string &name) {
         return tessorin_test::run_in_child(
@@ -174,7 +189,7 @@ TEST(OverlaySaveLeftovers, AnotherUsersLeftoverGoesWhenItCanBeOpened) {
             writer.kill();
 
             ASSERT_EQ(save_as(tessorin_test::kOtherUser, name), "0");
-            EXPECT_EQ(temps_of(dir.path(), kName).size(), c.removed_by_other ? 0u : 1u);
+            EXPECT_EQ(temps_of(dir.path(), kName).size(), 1u);
 
             ASSERT_EQ(save_as(tessorin_test::saving_user(), name), "0");
             EXPECT_EQ(dir.entries(), std::vector<std::string>{kName});
@@ -182,35 +197,43 @@ TEST(OverlaySaveLeftovers, AnotherUsersLeftoverGoesWhenItCanBeOpened) {
     }
 }
 
-// Only regular files under the temporary names whose lock is free are removed; one locked
-// through another open file of this process is a live writer's.
+// Only regular files of this user under the temporary names whose lock is free are removed;
+// one locked through another open file of this process is a live writer's. A link, a FIFO or
+// a folder under a temporary name is neither followed nor removed.
 TEST(OverlaySaveLeftovers, KeepsEverythingElse) {
     for (const NewFiles way : kBothWays) {
         SCOPED_TRACE(describe(way));
         TempDir dir;
-        const std::string dead = temp_of(kName, 0);
-        const std::string held = temp_of(kName, 1);
+        const std::vector<std::string> dead = {temp_of(kName, "00000000dead"),
+                                               old_temp_of(kName, 0)};
+        const std::string held = temp_of(kName, "00000000beef");
         const std::vector<std::string> kept_files = {
             held,
-            temp_of(kOtherName, 0),               // another name's
-            temp_of(kName, 8),                    // no slot of the writer's
+            "target",
+            temp_of(kOtherName),                  // another name's
+            old_temp_of(kName, 8),                // no slot of version 1.1.0
             "." + std::string(kName) + ".00.tmp", // two digits
+            temp_of(kName, "0123456789AB"),       // not lower-case hexadecimal
             std::string(kName) + ".0.tmp",        // no leading dot
             "." + std::string(kName) + ".0.tmp2",
         };
         for (const std::string &file : kept_files) {
             tessorin_test::write_text(dir.file(file), "x");
         }
-        tessorin_test::write_text(dir.file(dead), "x");
-        ASSERT_EQ(symlink(dead.c_str(), dir.file(temp_of(kName, 2)).c_str()), 0);
-        ASSERT_EQ(mkfifo(dir.file(temp_of(kName, 3)).c_str(), 0644), 0);
-        ASSERT_EQ(mkdir(dir.file(temp_of(kName, 4)).c_str(), 0755), 0);
+        for (const std::string &file : dead) {
+            tessorin_test::write_text(dir.file(file), "x");
+        }
+        ASSERT_EQ(symlink("target", dir.file(temp_of(kName, "0000000000a1")).c_str()), 0);
+        ASSERT_EQ(mkfifo(dir.file(temp_of(kName, "0000000000a2")).c_str(), 0644), 0);
+        ASSERT_EQ(mkdir(dir.file(temp_of(kName, "0000000000a3")).c_str(), 0755), 0);
         const int holder = open(dir.file(held).c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(holder, 0);
         ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-        // The writer's own temporary takes the first free slot, and is gone afterwards.
+        // The writer's own temporary is gone afterwards.
         std::vector<std::string> expected = dir.entries();
-        expected.erase(std::find(expected.begin(), expected.end(), dead));
+        for (const std::string &file : dead) {
+            expected.erase(std::find(expected.begin(), expected.end(), file));
+        }
         expected.push_back(kName);
         std::sort(expected.begin(), expected.end());
         const PatternMatrix picture(2, 16);
@@ -220,48 +243,49 @@ TEST(OverlaySaveLeftovers, KeepsEverythingElse) {
         close(holder);
 
         EXPECT_EQ(dir.entries(), expected);
+        EXPECT_EQ(tessorin_test::read_file(dir.file("target")), (std::vector<uint8_t>{'x'}));
     }
 }
 
-// Temporaries that live writers hold take their slots; a save takes a free one, and where
-// none is free it fails without touching anything.
-TEST(OverlaySaveLeftovers, LiveWritersSlotsAreLeftToThem) {
+// No name is taken from a pool: however many temporaries live writers hold, and whatever
+// stands under the names of version 1.1.0, a save takes a name of its own.
+TEST(OverlaySaveLeftovers, LiveWritersAndPlantedNamesStopNoSave) {
     const PatternMatrix picture(2, 16);
     for (const NewFiles way : kBothWays) {
-        for (const int held : {3, 8}) {
-            SCOPED_TRACE(testing::Message() << describe(way) << ", " << held << " slots held");
-            TempDir dir;
-            const std::string name = dir.file(kName);
-            tessorin_test::write_text(name, "old");
-            std::vector<int> holders;
-            for (int slot = 0; slot < held; ++slot) {
-                const std::string temp = dir.file(temp_of(kName, slot));
-                tessorin_test::write_text(temp, "x");
-                holders.push_back(open(temp.c_str(), O_RDONLY | O_CLOEXEC));
-                ASSERT_EQ(flock(holders.back(), LOCK_EX | LOCK_NB), 0);
-            }
-            const std::vector<std::string> before = dir.entries();
-            const NewFilesMade made(way);
-
-            const int result = overlay_save(picture.get(), name.c_str());
-
-            for (const int holder : holders) {
-                close(holder);
-            }
-            EXPECT_EQ(dir.entries(), before);
-            if (held < 8) {
-                EXPECT_EQ(result, 0);
-                EXPECT_TRUE(holds_overlay_of(name, picture));
-            } else {
-                EXPECT_EQ(result, 2);
-                EXPECT_EQ(tessorin_test::read_file(name), (std::vector<uint8_t>{'o', 'l', 'd'}));
-            }
+        SCOPED_TRACE(describe(way));
+        TempDir dir;
+        const std::string name = dir.file(kName);
+        tessorin_test::write_text(name, "old");
+        std::vector<int> holders;
+        for (int writer = 0; writer < 16; ++writer) {
+            const std::string temp =
+                dir.file(temp_of(kName, "00000000ff" + std::to_string(writer + 10)));
+            tessorin_test::write_text(temp, "x");
+            holders.push_back(open(temp.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(flock(holders.back(), LOCK_EX | LOCK_NB), 0);
         }
+        for (int slot = 0; slot < 8; ++slot) {
+            const std::string planted = dir.file(old_temp_of(kName, slot));
+            ASSERT_EQ(slot % 2 == 0 ? symlink("/dev/null", planted.c_str())
+                                    : mkfifo(planted.c_str(), 0644),
+                      0);
+        }
+        std::vector<std::string> expected = dir.entries();
+        const NewFilesMade made(way);
+
+        const int result = overlay_save(picture.get(), name.c_str());
+
+        for (const int holder : holders) {
+            close(holder);
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(holds_overlay_of(name, picture));
+        EXPECT_EQ(dir.entries(), expected);
     }
 }
 
 // A cleaner may take a new temporary for a dead writer's in the moment between its
-// creation and its writer's lock. The writer must then not use it: it takes another slot.
+// creation and its writer's lock. The writer must then not use it: it takes another name.
 TEST(OverlaySaveLeftovers, WriterWhoseTemporaryACleanerTookTakesAnother) {
     struct Case {
         const char *what;
@@ -273,14 +297,16 @@ TEST(OverlaySaveLeftovers, WriterWhoseTemporaryACleanerTookTakesAnother) {
         TempDir dir;
         const std::string name = dir.file(kName);
         const PatternMatrix picture(2, 16);
-        const std::string taken = temp_of(kName, 0);
+        std::string taken;
         int cleaner = -1;
         {
             // The folder holds no temporary before, so the first flock is the writer's.
             const BeforeCall clean(Call::flock, [&](int n) {
-                if (n != 0) {
+                const std::vector<std::string> temps = temps_of(dir.path(), kName);
+                if (n != 0 || temps.size() != 1) {
                     return;
                 }
+                taken = temps[0];
                 if (c.removed) {
                     unlink(dir.file(taken).c_str());
                 } else {
@@ -290,6 +316,7 @@ TEST(OverlaySaveLeftovers, WriterWhoseTemporaryACleanerTookTakesAnother) {
             });
             ASSERT_EQ(overlay_save(picture.get(), name.c_str()), 0);
         }
+        ASSERT_FALSE(taken.empty()) << "the writer made no temporary";
         EXPECT_TRUE(holds_overlay_of(name, picture));
         std::vector<std::string> expected = {kName};
         if (!c.removed) {

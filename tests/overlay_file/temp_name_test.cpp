@@ -1,10 +1,12 @@
 // The temporary names a save gives and the rule that recognises them agree: every name made
-// is recognised with the part of the saved name it keeps, and nothing else is.
+// is recognised with the part of the saved name it keeps, no two names made are the same,
+// and nothing else is recognised but the names of version 1.1.0.
 #include "overlay_file/temp_name.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 namespace {
@@ -13,30 +15,56 @@ std::size_t stem_of(const std::string &entry) {
     return tsr::temp_name_stem(entry.data(), entry.size());
 }
 
-TEST(TempName, EveryNameMadeIsRecognisedWithThePartItKeeps) {
+TEST(TempName, EveryNameMadeIsNewAndRecognisedWithThePartItKeeps) {
+    std::set<std::string> made;
     for (const std::size_t length : {std::size_t{1}, std::size_t{15}, tsr::kTempNameKeeps - 1,
                                      tsr::kTempNameKeeps, std::size_t{NAME_MAX}}) {
         const std::string name(length, 'n');
-        for (unsigned slot = 0; slot < tsr::kTempSlots; ++slot) {
-            SCOPED_TRACE(testing::Message() << length << " bytes, slot " << slot);
+        const std::size_t kept = std::min(length, tsr::kTempNameKeeps);
+        for (int i = 0; i < 100; ++i) {
+            SCOPED_TRACE(testing::Message() << length << " bytes, name " << i);
             char temp[tsr::kTempNameBytes];
-            tsr::temp_name(name.c_str(), slot, temp);
-            const std::string made = temp;
-            const std::size_t kept = std::min(length, tsr::kTempNameKeeps);
-            EXPECT_EQ(made, "." + name.substr(0, kept) + "." + std::to_string(slot) + ".tmp");
-            EXPECT_LE(made.size(), std::size_t{NAME_MAX});
-            EXPECT_EQ(stem_of(made), kept);
+            ASSERT_TRUE(tsr::temp_name(name.c_str(), temp));
+            const std::string entry = temp;
+            EXPECT_EQ(entry.substr(0, 2 + kept), "." + name.substr(0, kept) + ".");
+            EXPECT_LE(entry.size(), std::size_t{NAME_MAX});
+            EXPECT_EQ(stem_of(entry), kept);
+            EXPECT_TRUE(made.insert(entry).second) << entry << " made twice";
         }
+    }
+}
+
+TEST(TempName, RecognisesTheNamesOfVersion110) {
+    for (const char *entry : {".a.0.tmp", ".720x576_800x600.7.tmp"}) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(stem_of(entry), std::string(entry).size() - 7);
     }
 }
 
 TEST(TempName, RecognisesNothingElse) {
     using namespace std::string_literals;
-    const std::string too_long = "." + std::string(tsr::kTempNameKeeps + 1, 'n') + ".0.tmp";
-    for (const std::string &entry :
-         {"..0.tmp"s, // of an empty name
-          ".a.8.tmp"s, ".a.00.tmp"s, ".a..tmp"s, ".a.x.tmp"s, ".a.0.tmp2"s, ".a.0tmp"s, ".a-0.tmp"s,
-          "a.0.tmp"s, ".0.tmp"s, ""s, too_long}) {
+    const std::string random(tsr::kTempRandomChars, 'a');
+    const std::string too_long = "." + std::string(NAME_MAX - 6, 'n') + ".0.tmp";
+    for (const std::string &entry : {"..0.tmp"s,
+                                     "." + random + ".tmp", // of an empty name
+                                     ".a.8.tmp"s,
+                                     ".a.00.tmp"s,
+                                     ".a..tmp"s,
+                                     ".a.x.tmp"s,
+                                     ".a.0.tmp2"s,
+                                     ".a.0tmp"s,
+                                     ".a-0.tmp"s,
+                                     "a.0.tmp"s,
+                                     ".0.tmp"s,
+                                     ""s,
+                                     too_long,
+                                     ".a." + random.substr(1) + ".tmp",  // a digit short
+                                     ".a." + random + "0.tmp",           // a digit too many
+                                     ".a." + random.substr(1) + "g.tmp", // not hexadecimal
+                                     ".a." + random.substr(1) + "A.tmp", // upper case
+                                     ".a.a1b2c3d4.tmp"s,                 // an earlier version's
+                                     "a." + random + ".tmp",
+                                     ".a." + random + ".tmp2"}) {
         SCOPED_TRACE(entry == too_long ? "too long" : entry);
         EXPECT_EQ(stem_of(entry), 0u);
     }

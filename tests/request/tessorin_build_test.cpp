@@ -1,10 +1,13 @@
 // tessorin's successful requests: names, the rescaled point, the steps, the colour key and
 // the overlay files in the folder as a cache.
+#include "overlay_file/unprivileged.h"
 #include "request/request_fixture.h"
 #include "support/child_process.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +18,18 @@ namespace {
 const char kOverlay[] = "720x576_800x600";
 
 using Request = RequestTest;
+
+// The bytes of an overlay file of `width` x `height` pixels whose rows are all zero, cut to
+// `length` bytes when that is given.
+std::string overlay_bytes(uint16_t width, uint16_t height, std::size_t length = SIZE_MAX) {
+    std::string bytes(kOverlayHeaderBytes + 2u * width * height, '\0');
+    bytes.replace(0, 6, "og20\x02\x10");
+    bytes[6] = static_cast<char>(width);
+    bytes[7] = static_cast<char>(width >> 8);
+    bytes[8] = static_cast<char>(height);
+    bytes[9] = static_cast<char>(height >> 8);
+    return bytes.substr(0, length);
+}
 
 TEST_F(Request, BuildsTheOverlayFromTheFolder) {
     write_bitmap(dir.path());
@@ -47,7 +62,7 @@ TEST_F(Request, BuildsTheOverlayFromTheFolder) {
 // Each of these requests finds the overlay file, which answers it without a build; the
 // point is rescaled all the same.
 TEST_F(Request, RescalesThePointInUnsigned32BitArithmetic) {
-    write_text(dir.file(kOverlay), "");
+    write_text(dir.file(kOverlay), overlay_bytes(12, 8));
     struct Case {
         uint32_t y, x, expected_y, expected_x;
     };
@@ -92,27 +107,50 @@ TEST_F(Request, NamesTheFilesAfterTheFolderAsGiven) {
     EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
-// Whatever stands under the overlay's name is the answer: nothing is read or written.
-TEST_F(Request, AnyFileUnderTheOverlayNameIsTheAnswer) {
+// What stands under the overlay's name is the answer, nothing read but its header, unless it
+// is a regular file that does not hold a whole overlay: that is built again over it.
+TEST_F(Request, WhatStandsUnderTheOverlayNameIsTheAnswerUnlessASaveLeftItUnfinished) {
     write_bitmap(dir.path());
     write_text(dir.file("pal"), "ff00ff");
     const std::string name = dir.file(kOverlay);
+    const auto file_of = [](std::string bytes, mode_t mode = 0644) {
+        return [bytes, mode](const char *n) {
+            write_text(n, bytes);
+            return chmod(n, mode);
+        };
+    };
     struct Kind {
         const char *what;
         mode_t type;
-        int (*make)(const char *name);
-        int (*remove)(const char *name);
+        std::function<int(const char *name)> make;
+        bool served;
     };
     const Kind kinds[] = {
-        {"empty file", S_IFREG, [](const char *n) { return close(creat(n, 0644)); }, unlink},
-        {"folder", S_IFDIR, [](const char *n) { return mkdir(n, 0755); }, rmdir},
-        {"fifo", S_IFIFO, [](const char *n) { return mkfifo(n, 0644); }, unlink},
+        {"overlay of another size", S_IFREG, file_of(overlay_bytes(2, 3)), true},
+        {"overlay of no pixels", S_IFREG, file_of(overlay_bytes(0, 0)), true},
+        {"folder", S_IFDIR, [](const char *n) { return mkdir(n, 0755); }, true},
+        {"fifo", S_IFIFO, [](const char *n) { return mkfifo(n, 0644); }, true},
+        // What a link leads to is never built over.
+        {"link to the key file", S_IFLNK, [](const char *n) { return symlink("pal", n); }, true},
+        {"empty file", S_IFREG, file_of(""), true},
+        {"header only", S_IFREG, file_of(overlay_bytes(12, 8, kOverlayHeaderBytes)), true},
+        {"a row short", S_IFREG, file_of(overlay_bytes(12, 8, kOverlayHeaderBytes + 24 * 7)),
+         true},
+        {"no magic", S_IFREG, file_of("og21" + overlay_bytes(12, 8).substr(4)), true},
+        // What a save in place that did not finish leaves: built again.
+        {"unfinished save", S_IFREG, file_of("og2-" + overlay_bytes(12, 8).substr(4)), false},
+        {"unfinished header", S_IFREG, file_of("og2-"), false},
+        // Root reads it all the same, and finds it unfinished.
+        {"unreadable unfinished save", S_IFREG, file_of("og2-", 0), !is_root()},
     };
     for (const Kind &kind : kinds) {
         SCOPED_TRACE(kind.what);
         ASSERT_EQ(kind.make(name.c_str()), 0);
+        struct stat before {};
+        ASSERT_EQ(lstat(name.c_str(), &before), 0);
         pos_y = 300;
         pos_x = 100;
+        const std::size_t calls_before = scale.calls().size();
 
         EXPECT_EQ(request(dir.path()), 0);
 
@@ -120,15 +158,17 @@ TEST_F(Request, AnyFileUnderTheOverlayNameIsTheAnswer) {
         EXPECT_EQ(buffer(), name);
         EXPECT_EQ(pos_y, 288u);
         EXPECT_EQ(pos_x, 90u);
-        EXPECT_TRUE(scale.calls().empty());
+        EXPECT_EQ(scale.calls().size(), calls_before + (kind.served ? 0 : 1));
         struct stat status {};
         ASSERT_EQ(lstat(name.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & S_IFMT, kind.type);
-        if (kind.type == S_IFREG) {
-            EXPECT_EQ(status.st_size, 0);
+        if (kind.served && kind.type == S_IFREG) {
+            EXPECT_EQ(status.st_size, before.st_size);
+        } else if (!kind.served) {
+            EXPECT_EQ(status.st_size, kOverlayHeaderBytes + 24 * 8);
         }
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{kOverlay, "bmp", "pal"}));
-        ASSERT_EQ(kind.remove(name.c_str()), 0);
+        ASSERT_EQ(kind.type == S_IFDIR ? rmdir(name.c_str()) : unlink(name.c_str()), 0);
     }
 }
 

@@ -265,8 +265,9 @@ TEST_F(RequestFailure, FailedSaveKeepsTheOverlayAnotherCallerFinished) {
 }
 
 // A save that fails with nothing of its own under the name removes nothing: not when the
-// replacement fails, not a dangling link, which is refused, and not when a FIFO that stood
-// under the name has gone when the writer opens it, which it never creates in place.
+// replacement fails, and not a dangling link, which is refused. A FIFO that stood under the
+// name and has gone when the writer opens it for writing is not made a file: the empty file
+// that the open made goes again, and nothing else.
 TEST_F(RequestFailure, FailedSaveRemovesNothingItDidNotWrite) {
     enum class Before { nothing, dangling_link, vanishing_fifo };
     struct Case {
@@ -294,17 +295,21 @@ TEST_F(RequestFailure, FailedSaveRemovesNothingItDidNotWrite) {
                 sync.emplace(Call::fsync, EIO);
             }
             // The request's first open is that of "pal", after it found the name free; the
-            // second is the scaler's, of "bmp"; the third is the writer's.
+            // second is the scaler's, of "bmp"; the writer's third resolves the name and its
+            // fourth opens the node for writing.
             const BeforeCall swap(Call::open, [&](int n) {
                 if (c.before == Before::vanishing_fifo && n == 0) {
                     mkfifo(name.c_str(), 0644);
-                } else if (c.before == Before::vanishing_fifo && n == 2) {
+                } else if (c.before == Before::vanishing_fifo && n == 3) {
                     unlink(name.c_str());
                 }
             });
-            const CallFailure removal(Call::unlink, EACCES);
+            std::optional<CallFailure> removal;
+            if (c.before != Before::vanishing_fifo) {
+                removal.emplace(Call::unlink, EACCES);
+            }
             result = request(folder.path());
-            removals = removal.calls();
+            removals = removal ? removal->calls() : 0;
         }
 
         EXPECT_EQ(result, -6);
