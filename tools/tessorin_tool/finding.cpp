@@ -23,8 +23,9 @@ const char *label(Severity severity) {
 } // namespace
 
 std::string format_finding(const Finding &finding) {
-    return label(finding.severity) + (" " + terminal_safe(finding.file)) + ": " +
-           terminal_safe(finding.text);
+    std::string line = label(finding.severity);
+    line.append(" ").append(terminal_safe(finding.file)).append(": ");
+    return line.append(terminal_safe(finding.text));
 }
 
 } // namespace tessorin_tool
