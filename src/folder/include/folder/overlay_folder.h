@@ -1,9 +1,11 @@
 // The rules of an overlay folder, shared by the library and the authoring tool so that the
-// two cannot disagree: the names in it, the overlay file's header, the colour-key file, the
-// scale steps and what each result of a request means. Plain functions on fixed buffers,
-// usable from code built without the C++ run time.
+// two cannot disagree: the names in it, the bitmap (in bitmap_rules.h), the overlay file's
+// header, the colour-key file, the scale steps and what each result of a request means.
+// Plain functions on fixed buffers, usable from code built without the C++ run time.
 #ifndef TESSORIN_FOLDER_OVERLAY_FOLDER_H
 #define TESSORIN_FOLDER_OVERLAY_FOLDER_H
+
+#include "folder/bitmap_rules.h"
 
 #include <cstddef>
 #include <cstdint>
