@@ -72,8 +72,8 @@ extern "C" int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *
     if (max_width == 0 || max_height == 0) {
         return failed(-5);
     }
-    *pos_y = *pos_y * target_height / static_cast<uint32_t>(max_height);
-    *pos_x = *pos_x * target_width / static_cast<uint32_t>(max_width);
+    *pos_y = tsr::rescale_coordinate(*pos_y, target_height, max_height);
+    *pos_x = tsr::rescale_coordinate(*pos_x, target_width, max_width);
 
     char key_name[tsr::kNameBytes];
     if (!tsr::folder_file_name(key_name, path, tsr::kKeyName)) {

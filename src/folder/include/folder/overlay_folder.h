@@ -57,6 +57,13 @@ inline ScaleSteps scale_steps(const OverlayName &name) noexcept {
             static_cast<float>(name.max_width) / static_cast<float>(name.target_width)};
 }
 
+// One coordinate of the caller's point, from maximum-resolution to target-resolution pixels:
+// in unsigned 32-bit arithmetic (the product modulo 2^32, the maximum taken as unsigned),
+// rounded down. `max` is not 0.
+inline uint32_t rescale_coordinate(uint32_t position, uint32_t target, int32_t max) noexcept {
+    return position * target / static_cast<uint32_t>(max);
+}
+
 // The overlay file's fixed header, written before the UYVY rows, two bytes a pixel; it
 // begins with the magic.
 constexpr std::size_t kOverlayHeaderBytes = 78;
