@@ -4,18 +4,21 @@
 
 namespace tessorin_bench {
 
-JobFolder::JobFolder(const Job &job, const PictureKind &picture)
+JobFolder::JobFolder(const Job &job, const PictureKind &picture, const std::string &photo_folder)
     : job_(job), picture_kind_(picture), bitmap_(dir_.file("bmp")),
       overlay_(dir_.file(size_name(job.target) + "_" + size_name(job.source))) {
-    build();
+    build(photo_folder);
 }
 
 JobFolder::~JobFolder() {
     matrix_free(picture_);
 }
 
-void JobFolder::build() {
-    tessorin_test::write_bmp(bitmap_, picture_kind_.make(job_.source.width, job_.source.height));
+void JobFolder::build(const std::string &photo_folder) {
+    if (!write_picture(picture_kind_, job_.source, photo_folder, bitmap_)) {
+        fault_ = "no photo " + bitmap_path(photo_folder, job_.source, picture_kind_.name);
+        return;
+    }
     char key[8];
     std::snprintf(key, sizeof key, "%02x%02x%02x", kKey.r, kKey.g, kKey.b);
     tessorin_test::write_text(dir_.file("pal"), key);

@@ -1,6 +1,7 @@
 // One job's overlay folder for one of the pictures, made once for all of the job's benchmarks: the
-// bitmap "bmp", the colour key "pal", and the overlay file that tessorin() names for the job, first
-// written by the library itself so that its bytes can be written again by the floor and the peers.
+// bitmap "bmp" (made, or copied from the photo folder), the colour key "pal", and the overlay file
+// that tessorin() names for the job, first written by the library itself so that its bytes can be
+// written again by the floor and the peers.
 #ifndef TESSORIN_BENCH_JOB_FOLDER_H
 #define TESSORIN_BENCH_JOB_FOLDER_H
 
@@ -16,7 +17,7 @@ namespace tessorin_bench {
 
 class JobFolder {
   public:
-    JobFolder(const Job &job, const PictureKind &picture);
+    JobFolder(const Job &job, const PictureKind &picture, const std::string &photo_folder);
     ~JobFolder();
     JobFolder(const JobFolder &) = delete;
     JobFolder &operator=(const JobFolder &) = delete;
@@ -35,7 +36,7 @@ class JobFolder {
     size_t header_size() const { return overlay_bytes_.size - size_t{2} * job_.output_pixels(); }
 
   private:
-    void build();
+    void build(const std::string &photo_folder);
 
     Job job_;
     PictureKind picture_kind_;

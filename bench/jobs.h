@@ -40,9 +40,10 @@ inline std::string job_name(const Job &job) {
     return size_name(job.source) + "-" + size_name(job.target);
 }
 
-// The bitmap file a job reads, in `folder`: one per source size and picture.
-inline std::string bitmap_path(const std::string &folder, const Job &job, const char *picture) {
-    return folder + "/" + size_name(job.source) + "-" + picture + ".bmp";
+// The bitmap file of a picture of the size `source` in `folder`, as scripts/photos.sh names
+// a photo's too: one per source size and picture.
+inline std::string bitmap_path(const std::string &folder, Size source, const std::string &picture) {
+    return folder + "/" + size_name(source) + "-" + picture + ".bmp";
 }
 
 } // namespace tessorin_bench

@@ -1,6 +1,9 @@
 #include "picture.h"
 
+#include "file_io.h"
+
 #include <algorithm>
+#include <fstream>
 
 namespace tessorin_bench {
 
@@ -119,6 +122,32 @@ namespace tessorin_bench {
 Picture overlay_like_picture(uint32_t width, uint32_t height) {
     return Picture(width, height,
                    [=](uint32_t r, uint32_t c) { return overlay_pixel(r, c, width, height); });
+}
+
+} // namespace tessorin_bench
+
+namespace tessorin_bench {
+
+std::vector<PictureKind> bench_pictures(const std::string &photo_folder) {
+    std::vector<PictureKind> pictures{{"photo", photo_like_picture},
+                                      {"overlay", overlay_like_picture}};
+    if (!photo_folder.empty()) {
+        std::ifstream list(photo_folder + "/photos.txt");
+        for (std::string name; std::getline(list, name);) {
+            pictures.push_back({name});
+        }
+    }
+    return pictures;
+}
+
+bool write_picture(const PictureKind &picture, Size size, const std::string &photo_folder,
+                   const std::string &path) {
+    if (picture.make != nullptr) {
+        tessorin_test::write_bmp(path, picture.make(size.width, size.height));
+        return true;
+    }
+    const Bytes photo = read_whole(bitmap_path(photo_folder, size, picture.name));
+    return photo.size > 0 && write_replacing(path, photo.data.get(), photo.size);
 }
 
 } // namespace tessorin_bench

@@ -1,5 +1,6 @@
-// The benchmarks' pictures, both computed from integer formulas alone, so that every target
-// gets the same bytes.
+// The benchmarks' pictures: two made from integer formulas alone, so that every target gets
+// the same bytes, and the real photographs of a photo folder (scripts/photos.sh), which the
+// benchmarks read where they are given one.
 //
 // The photo-like picture: its four quarters hold the kinds of content a picture can be
 // drawn with, so that no shortcut for one kind (a run of equal pixels, the colour key) makes
@@ -12,9 +13,12 @@
 #ifndef TESSORIN_BENCH_PICTURE_H
 #define TESSORIN_BENCH_PICTURE_H
 
+#include "jobs.h"
 #include "support/bmp_file.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tessorin_bench {
 
@@ -25,12 +29,19 @@ tessorin_test::Picture photo_like_picture(uint32_t width, uint32_t height);
 tessorin_test::Picture overlay_like_picture(uint32_t width, uint32_t height);
 
 struct PictureKind {
-    const char *name;
-    tessorin_test::Picture (*make)(uint32_t width, uint32_t height);
+    std::string name;
+    // Null for a photo, whose bitmaps are the photo folder's.
+    tessorin_test::Picture (*make)(uint32_t width, uint32_t height) = nullptr;
 };
 
-inline constexpr PictureKind kPictures[] = {{"photo", photo_like_picture},
-                                            {"overlay", overlay_like_picture}};
+// The made pictures, then the photos that the photo folder's photos.txt names, one a line;
+// no photos when `photo_folder` is empty.
+std::vector<PictureKind> bench_pictures(const std::string &photo_folder);
+
+// Writes the picture's bitmap of the size `size` as `path`: made, or copied from the photo
+// folder's bitmap_path(photo_folder, size, name). False when the copy fails.
+bool write_picture(const PictureKind &picture, Size size, const std::string &photo_folder,
+                   const std::string &path);
 
 } // namespace tessorin_bench
 

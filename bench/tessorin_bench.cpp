@@ -171,10 +171,13 @@ int main(int argc, char **argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    // scripts/bench.sh names the folder of the real photos.
+    const char *photos = std::getenv("TESSORIN_BENCH_PHOTOS");
+    const std::string photo_folder = photos != nullptr ? photos : "";
     std::vector<std::unique_ptr<JobFolder>> folders;
     for (const Job &job : kJobs) {
-        for (const PictureKind &picture : kPictures) {
-            folders.push_back(std::make_unique<JobFolder>(job, picture));
+        for (const PictureKind &picture : bench_pictures(photo_folder)) {
+            folders.push_back(std::make_unique<JobFolder>(job, picture, photo_folder));
             register_job(*folders.back());
         }
     }

@@ -1,14 +1,17 @@
-// Writes the seed corpus of the fuzz targets: make_seeds FOLDER fills FOLDER/overlay_scale
-// and FOLDER/request. The seeds are small valid bitmaps, bitmaps with each header field
-// wrong or cut short, the interesting scale steps, colour-key texts, platform answers and
+// Writes the seed corpus of the fuzz targets: make_seeds FOLDER fills FOLDER/overlay_scale,
+// FOLDER/request and FOLDER/tool_text. The seeds are small valid bitmaps, bitmaps with each header
+// field wrong or cut short, the interesting scale steps, colour-key texts, platform answers and
 // every kind of folder entry, each on its own so the fuzzer starts from every path.
 #include "request_input.h"
 #include "scale_input.h"
 #include "support/bmp_file.h"
 #include "support/temp_dir.h"
 
+#include "folder/overlay_folder.h"
+
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <sys/stat.h>
@@ -192,6 +195,26 @@ void request_seeds(const std::string &folder) {
     }
 }
 
+// Key texts, an overlay file of 2 x 2 pixels and texts with what terminals act on.
+void tool_text_seeds(const std::string &folder) {
+    const char *const texts[] = {"808080\n",
+                                 "#ff00ff",
+                                 "ff 00 ff",
+                                 "\xEF\xBB\xBF"
+                                 "808080",
+                                 "x\x1b]0;title\a\r\nok \x1b[2J",
+                                 "\xC2\x9B\xC3\xA9\xFF\xED\xA0\x80"};
+    int n = 0;
+    for (const char *text : texts) {
+        write_seed(folder, "text-" + std::to_string(n++), Bytes(text, text + std::strlen(text)));
+    }
+    uint8_t header[tsr::kOverlayHeaderBytes];
+    tsr::build_overlay_header(header, 2, 2);
+    Bytes overlay(header, header + sizeof header);
+    overlay.insert(overlay.end(), {128, 255, 128, 16, 128, 16, 128, 255});
+    write_seed(folder, "overlay", overlay);
+}
+
 std::string make_folder(const std::string &parent, const char *name) {
     const std::string path = parent + "/" + name;
     mkdir(parent.c_str(), 0755);
@@ -208,5 +231,6 @@ int main(int argc, char **argv) {
     }
     scale_seeds(make_folder(argv[1], "overlay_scale"));
     request_seeds(make_folder(argv[1], "request"));
+    tool_text_seeds(make_folder(argv[1], "tool_text"));
     return 0;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The benchmark command: builds libtessorin and bench/tessorin_bench in Release into
-# build/bench, runs every benchmark (the jobs, the floor, the library's functions and the
-# peers, see bench/tessorin_bench.cpp), keeps the results as build/bench/results.json and
-# prints them as tables of ratios (bench/summary.py). Run as root, it first installs the
-# packages it needs when they are missing.
+# build/bench, runs every benchmark (the jobs on the made pictures and on the real photos of
+# scripts/photos.sh, the floor, the library's functions and the peers, see
+# bench/tessorin_bench.cpp), keeps the results as build/bench/results.json and prints them
+# as tables of ratios (bench/summary.py). Run as root, it first installs the packages it
+# needs when they are missing.
 #
 #   bash scripts/bench.sh            medians of 5 repetitions of at least 0.1 s each
 #   bash scripts/bench.sh --quick    one short repetition: checks that everything runs (CI)
@@ -30,8 +31,9 @@ build_steps() {
         cmake --build "$build" --target tessorin_bench -j "$(nproc)"
 }
 build_logged bench "$build" build_steps
+bash scripts/photos.sh build/photos
 
-"$build/bench/tessorin_bench" "${settings[@]}" --benchmark_display_aggregates_only=true \
+TESSORIN_BENCH_PHOTOS=build/photos "$build/bench/tessorin_bench" "${settings[@]}" --benchmark_display_aggregates_only=true \
     --benchmark_out="$results" --benchmark_out_format=json "$@"
 echo
 python3 bench/summary.py "$results"

@@ -1,27 +1,25 @@
 #!/usr/bin/env bash
 # The device's figure: guest instructions per call and per output pixel of overlay_scale,
 # beside libyuv's and libswscale's pipelines and a memcpy of the bitmap's pixel block, for
-# the benchmark's jobs on its photo-like and overlay-like pictures. It cross-builds the
-# driver bench/device with the Release library into build/device-count, builds the counter
-# of ../shared/tools/mips-insn-count there, counts each piece of work under qemu-mipsel by
-# difference of two runs (REPS=1 and REPS=4: calls 2 to 4; with --quick REPS=1 and 2: call
-# 2 alone) and prints a table of ratios. Run as root, it first installs the packages it
-# needs when they are missing; Debian's mipsel builds of the peers are unpacked into the
-# build folder, not installed.
+# the benchmark's jobs on its pictures, the real photos of scripts/photos.sh among them. It
+# cross-builds the driver bench/device with the Release library into build/device-count,
+# builds the instruction counter bench/device/insn_count (a plugin for qemu-mipsel) there
+# with the host's gcc, counts each piece of work under qemu-mipsel by difference of two
+# runs (REPS=1 and REPS=4: calls 2 to 4; with --quick REPS=1 and 2: call 2 alone) and
+# prints a table of ratios. Run as root, it first installs the packages it needs when they
+# are missing; Debian's mipsel builds of the peers are unpacked into the build folder, not
+# installed.
 #
 #   bash scripts/device_count.sh [--quick] [--build NAME]
 #
 # --build NAME counts another device build of scripts/device_matrix.sh, one with a static
 # musl userland (r1-soft-musl, r2-soft-musl, r2-hard-musl), on that row's emulated core, into
 # build/device-count-NAME: the library and memcpy alone, as those builds have no peers.
-#
-# MIPS_INSN_COUNT_DIR names the counter's folder when it is not ../shared/tools/mips-insn-count.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
 build=build/device-count
-counter=${MIPS_INSN_COUNT_DIR:-../shared/tools/mips-insn-count}
 n1=1
 n2=4
 device_build=
@@ -43,7 +41,7 @@ done
 configure=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mipsel-linux-gnu.cmake")
 peers=(libyuv libswscale memcpy)
 targets=()
-qemu_args=(-E LD_LIBRARY_PATH=/lib)
+qemu_args=(-L /usr/mipsel-linux-gnu -E LD_LIBRARY_PATH=/lib)
 if [[ -n $device_build ]]; then
     build=build/device-count-$device_build
     configure_text=$(bash scripts/device_matrix.sh flags "$device_build")
@@ -59,18 +57,6 @@ if [[ -n $device_build ]]; then
     targets=(--target device_pictures)
 fi
 
-# Without the counter there is nothing to count; with DEVICE_COUNT_BUILD_ONLY=1 (the test
-# command sets it where the counter is not beside the tree) the driver is still built and
-# run once under the emulator, so that the rest of this command is checked.
-build_only=
-if [[ ! -x $counter/count.sh ]]; then
-    if [[ ${DEVICE_COUNT_BUILD_ONLY:-} != 1 ]]; then
-        echo "device_count.sh: the instruction counter is not in $counter" >&2
-        exit 1
-    fi
-    echo "device_count.sh: the instruction counter is not in $counter: building and running the driver only, nothing is counted"
-    build_only=1
-fi
 install_missing device_count.sh cmake make gcc g++-mipsel-linux-gnu qemu-user python3
 
 # The peers for the device: Debian's mipsel builds of libyuv and libswscale and what they
@@ -105,17 +91,40 @@ if [[ -z $device_build ]]; then
     configure+=(-DTESSORIN_PEER_ROOT="$PWD/$build/peers")
 fi
 
+photos=$PWD/build/photos
+bash scripts/photos.sh "$photos"
+
+counter=$PWD/$build/libinsn_count.so
 build_steps() {
     configure_build device_count.sh "$build" -S bench/device "${configure[@]}" \
-        -DCMAKE_BUILD_TYPE=Release &&
+        -DCMAKE_BUILD_TYPE=Release -DTESSORIN_BENCH_PHOTOS="$photos" &&
         cmake --build "$build" -j "$(nproc)" "${targets[@]}" &&
-        { [[ -n $build_only ]] || INSNCOUNT_DIR="$PWD/$build/insncount" bash "$counter/build.sh"; }
+        gcc -std=gnu11 -O2 -Wall -Wextra -Werror -shared -fPIC -fvisibility=hidden \
+            -o "$counter" bench/device/insn_count/insn_count.c
 }
 build_logged device_count.sh "$build" build_steps
-[[ -z $build_only ]] || exit 0
 
-# Each count starts from the same state: the driver reads the pictures and writes nothing,
-# and the emulator gets the same small environment every time.
+# guest_instructions REPS JOB WORK: the instructions of one run of the driver, which
+# repeats WORK for JOB REPS times. Each run starts from the same state: the driver reads the
+# pictures and writes nothing, and the emulator gets the same small environment every time.
+guest_instructions() {
+    local reps=$1 out=$build/count.txt word value
+    shift
+    rm -f "$out"
+    if ! env -i PATH=/usr/bin:/bin REPS="$reps" qemu-mipsel "${qemu_args[@]}" \
+            -plugin "$counter,outfile=$out" "$build/tessorin_device_count" "$@" \
+            "$build/pictures" >"$build/count.log" 2>&1; then
+        tail -n 20 "$build/count.log" >&2
+        echo "device_count.sh: $* with REPS=$reps failed" >&2
+        exit 1
+    fi
+    if ! read -r word value 2>/dev/null <"$out" || [[ $word != insns ]]; then
+        echo "device_count.sh: no count from $* with REPS=$reps" >&2
+        exit 1
+    fi
+    echo "$value"
+}
+
 counts=$build/counts.txt
 : >"$counts"
 # The peers' and the copy's work hardly depends on the picture: they are counted on the
@@ -124,12 +133,11 @@ while read -r job _; do
     works=(overlay_scale)
     [[ $job != *:photo ]] || works+=("${peers[@]}")
     for work in "${works[@]}"; do
-        line=$(env -i PATH=/usr/bin:/bin INSNCOUNT_DIR="$PWD/$build/insncount" \
-               QEMU_ARGS="${qemu_args[*]}" \
-               bash "$counter/count.sh" "$n1" "$n2" -- \
-               "$build/tessorin_device_count" "$job" "$work" "$build/pictures")
-        echo "$job $work $line"
-        echo "$job $work ${line##* }" >>"$counts"
+        c1=$(guest_instructions "$n1" "$job" "$work")
+        c2=$(guest_instructions "$n2" "$job" "$work")
+        per_call=$(((c2 - c1) / (n2 - n1)))
+        echo "$job $work: REPS=$n1 $c1, REPS=$n2 $c2, per call $per_call"
+        echo "$job $work $per_call" >>"$counts"
     done
 done <"$build/pictures/jobs.txt"
 echo

@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
 build=build/fuzz
-targets=(overlay_scale request)
+targets=(overlay_scale request tool_text)
 seconds=600
 smoke=
 

@@ -140,13 +140,6 @@ readme_output_of() {
 readme_commands() {
     local block document line marker
     copy_tree
-    # The copy lies deeper than the tree, so the instruction counter beside the tree is named.
-    # A clone without it still builds and runs the device-count driver, without counting.
-    export MIPS_INSN_COUNT_DIR=$PWD/../shared/tools/mips-insn-count
-    if [[ ! -x $MIPS_INSN_COUNT_DIR/count.sh ]]; then
-        echo "test.sh: note: no instruction counter in $MIPS_INSN_COUNT_DIR; the device count only builds its driver"
-        export DEVICE_COUNT_BUILD_ONLY=1
-    fi
     for block in "${readme_blocks[@]}"; do
         IFS=$'\t' read -r document line marker <<<"$block"
         case $marker in

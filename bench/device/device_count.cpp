@@ -2,9 +2,11 @@
 // repeats one piece of work for one job REPS times, REPS taken from the environment, so that
 // the difference of two runs' counts gives the cost of a call alone.
 //
-//   tessorin_device_count pictures FOLDER        the jobs' bitmaps and FOLDER/jobs.txt
-//   tessorin_device_count JOB WORK FOLDER        REPS calls for JOB on one of the pictures
-//                                                ("1920x1080-720x576:overlay")
+//   tessorin_device_count pictures FOLDER [PHOTOS]   the jobs' bitmaps, those of the photos of
+//                                                   the photo folder PHOTOS among them, and
+//                                                   FOLDER/jobs.txt
+//   tessorin_device_count JOB WORK FOLDER            REPS calls for JOB on one of the pictures
+//                                                   ("1920x1080-720x576:overlay")
 //
 // WORK: overlay_scale (file to packed picture), libyuv or libswscale (each reading the file,
 // then converting into a block of its own; only where the build has the peers), memcpy (of
@@ -35,23 +37,24 @@ const Job *first_with_source(Size source) {
     return nullptr;
 }
 
-int write_pictures(const std::string &folder) {
+int write_pictures(const std::string &folder, const std::string &photo_folder) {
     std::FILE *list = std::fopen((folder + "/jobs.txt").c_str(), "w");
     if (list == nullptr) {
         return 1;
     }
+    bool written = true;
     for (const Job &job : kJobs) {
-        for (const PictureKind &picture : kPictures) {
+        for (const PictureKind &picture : bench_pictures(photo_folder)) {
             // One bitmap per source size: the first job of that size writes it.
             if (&job == first_with_source(job.source)) {
-                tessorin_test::write_bmp(bitmap_path(folder, job, picture.name),
-                                         picture.make(job.source.width, job.source.height));
+                written = written && write_picture(picture, job.source, photo_folder,
+                                                   bitmap_path(folder, job.source, picture.name));
             }
-            std::fprintf(list, "%s:%s %llu\n", job_name(job).c_str(), picture.name,
+            std::fprintf(list, "%s:%s %llu\n", job_name(job).c_str(), picture.name.c_str(),
                          static_cast<unsigned long long>(job.output_pixels()));
         }
     }
-    return std::fclose(list) == 0 ? 0 : 1;
+    return std::fclose(list) == 0 && written ? 0 : 1;
 }
 
 bool scale_once(const Job &job, const std::string &bitmap) {
@@ -125,20 +128,14 @@ int repeat(const Job &job, const std::string &work, const std::string &bitmap, l
     return 0;
 }
 
-struct Named {
-    const Job *job = nullptr;
-    const char *picture = nullptr;
-};
-
-Named find_job(const std::string &name) {
+// The job of a name "JOB:PICTURE", whatever the picture; null when there is none.
+const Job *find_job(const std::string &name) {
     for (const Job &job : kJobs) {
-        for (const PictureKind &picture : kPictures) {
-            if (job_name(job) + ":" + picture.name == name) {
-                return {&job, picture.name};
-            }
+        if (name.starts_with(job_name(job) + ":")) {
+            return &job;
         }
     }
-    return {};
+    return nullptr;
 }
 
 } // namespace
@@ -146,19 +143,20 @@ Named find_job(const std::string &name) {
 
 int main(int argc, char **argv) {
     using namespace tessorin_bench;
-    if (argc == 3 && std::strcmp(argv[1], "pictures") == 0) {
-        return write_pictures(argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "pictures") == 0) {
+        return write_pictures(argv[2], argc == 4 ? argv[3] : "");
     }
-    const Named named = argc == 4 ? find_job(argv[1]) : Named{};
-    if (named.job == nullptr) {
+    const Job *job = argc == 4 ? find_job(argv[1]) : nullptr;
+    if (job == nullptr) {
         std::fprintf(stderr,
-                     "usage: %s pictures FOLDER | JOB WORK FOLDER (REPS from the "
+                     "usage: %s pictures FOLDER [PHOTOS] | JOB WORK FOLDER (REPS from the "
                      "environment)\n",
                      argv[0]);
         return 2;
     }
+    const std::string picture = std::string(argv[1]).substr(job_name(*job).size() + 1);
     const char *reps = std::getenv("REPS");
-    const int status = repeat(*named.job, argv[2], bitmap_path(argv[3], *named.job, named.picture),
+    const int status = repeat(*job, argv[2], bitmap_path(argv[3], job->source, picture),
                               reps ? std::atol(reps) : 1);
     if (status == 1) {
         std::fprintf(stderr, "%s %s failed\n", argv[1], argv[2]);

@@ -5,8 +5,8 @@
 #ifndef TESSORIN_FOLDER_BITMAP_FILE_H
 #define TESSORIN_FOLDER_BITMAP_FILE_H
 
-#include "common/file_io.h"
 #include "folder/bitmap_rules.h"
+#include "folder/file_io.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -35,12 +35,15 @@ static_assert(std::endian::native == std::endian::little,
 
 // A pixel's colour as one word, for comparisons: its blue, green and red bytes in bits 8 to
 // 31. The word read holds a fourth byte, which belongs to the next pixel (or to a spare
-// byte after the row) and is shifted out. The compiler reads the four bytes as one
-// unaligned word; through memcpy, the device's compiler also stores that word to the stack.
+// byte after the row) and is shifted out. Copied into a packed record, the four bytes are
+// one unaligned word load for GCC and clang alike: clang does not merge four byte loads
+// into one, and GCC copies a plain uint32_t through the stack.
 inline uint32_t colour_word(const uint8_t *bgr) noexcept {
-    const uint32_t word =
-        uint32_t{bgr[0]} | uint32_t{bgr[1]} << 8 | uint32_t{bgr[2]} << 16 | uint32_t{bgr[3]} << 24;
-    return word << 8;
+    struct [[gnu::packed]] Unaligned {
+        uint32_t word;
+    } read;
+    std::memcpy(&read, bgr, 4);
+    return read.word << 8;
 }
 
 // A colour key. Each component is compared as a whole 32-bit value with its byte, so a
@@ -59,23 +62,50 @@ struct Yuv {
     int32_t y, cb_sum, cr_sum;
 };
 
-// An inside sample from its blue, green and red bytes. The chroma is the colour's also when
-// the sample is keyed: it still gives its pair the key colour's chroma. Only pure white
-// computes luma 255; it becomes 254 so that it does not read as transparent.
-inline Yuv convert(const uint8_t *bgr, bool keyed) noexcept {
+// The weights that convert multiplies by (the others are powers of two), as constants of
+// the type itself: GCC keeps them in registers by itself, and its code stays as good only
+// when it sees them as constants from the start.
+struct KnownMultipliers {
+    static constexpr int32_t y_r = weight::kYR, y_b = weight::kYB;
+    static constexpr int32_t cb_r = weight::kCbR, cr_b = weight::kCrB;
+};
+
+// The same weights as values that the optimizer cannot see, for the hot loops to make once
+// per row: clang expands a multiply by a known constant into a longer chain of shifts and
+// adds, where a multiply by a register is one instruction.
+struct HiddenMultipliers {
+    int32_t y_r = weight::kYR, y_b = weight::kYB, cb_r = weight::kCbR, cr_b = weight::kCrB;
+
+    HiddenMultipliers() noexcept { __asm__("" : "+r"(y_r), "+r"(y_b), "+r"(cb_r), "+r"(cr_b)); }
+};
+
+// What the row renderer multiplies by.
+#ifdef __clang__
+using RowMultipliers = HiddenMultipliers;
+#else
+using RowMultipliers = KnownMultipliers;
+#endif
+
+// An inside sample from its blue, green and red bytes, with the weights `m` (either kind of
+// multipliers above), as it shows when it is not keyed. Only pure white computes luma 255; it
+// becomes 254 so that it does not read as transparent. Luma is never negative: compared as
+// unsigned, the result is known to be a byte, which spares clang a mask.
+template <typename Multipliers> inline Yuv convert(const uint8_t *bgr, Multipliers m) noexcept {
     using namespace weight;
     const int32_t b = bgr[0];
     const int32_t g = bgr[1];
     const int32_t r = bgr[2];
-    const int32_t y = ((kYR * (r - g) + kYB * (b - g)) >> 10) + g;
-    const int32_t visible = y < kTransparentLuma ? y : kTransparentLuma - 1;
-    return {keyed ? kTransparentLuma : visible, kCbB * (b - g) - kCbR * (r - g),
-            kCrR * (r - g) - kCrB * (b - g) + g};
+    const int32_t y = ((m.y_r * (r - g) + m.y_b * (b - g)) >> 10) + g;
+    constexpr auto kVisible = static_cast<uint32_t>(kTransparentLuma);
+    return {static_cast<uint32_t>(y) < kVisible ? y : kTransparentLuma - 1,
+            kCbB * (b - g) - m.cb_r * (r - g), kCrR * (r - g) - m.cr_b * (b - g) + g};
 }
 
-// A sample outside the picture: transparent, with the chroma its position last had.
-inline Yuv outside(Yuv kept) noexcept {
-    return {kTransparentLuma, kept.cb_sum, kept.cr_sum};
+// A transparent sample with the chroma of `v`: a keyed sample keeps its colour's chroma,
+// which it still gives its pair, and a sample outside the picture the chroma its position
+// last had.
+inline Yuv transparent(Yuv v) noexcept {
+    return {kTransparentLuma, v.cb_sum, v.cr_sum};
 }
 
 // The chroma byte of a pair: the mean of the two samples' chroma (each sum divided by 1024

@@ -13,9 +13,16 @@ inline void store_word(uint8_t *out, uint32_t word) noexcept {
 }
 
 // An inside sample, keyed when its colour is the key's. Most samples differ from the key
-// in red, which settles it with one test.
-inline Yuv sample(const uint8_t *bgr, uint32_t key) noexcept {
-    return convert(bgr, bgr[2] == key >> 24 && colour_word(bgr) == key);
+// in red, which settles it with one test; marked unlikely, both compilers branch past the
+// rest of the test instead of computing a flag for a conditional move.
+inline Yuv sample(const uint8_t *bgr, uint32_t key, RowMultipliers m) noexcept {
+    const Yuv v = convert(bgr, m);
+    if (bgr[2] == key >> 24) [[unlikely]] {
+        if (colour_word(bgr) == key) {
+            return transparent(v);
+        }
+    }
+    return v;
 }
 
 // Whether two samples are of one colour, red compared first: most samples that change
@@ -39,10 +46,11 @@ inline bool group_is(const uint8_t *source, const std::size_t *offset, uint32_t 
 // compiler keeps what it needs in registers.
 void reduce(const uint8_t *source, const std::size_t *offset, uint32_t groups, uint32_t key,
             uint8_t *out) noexcept {
+    const RowMultipliers m;
     for (const uint8_t *end = out + 8 * std::size_t{groups}; out != end;) {
         const uint8_t *p[4] = {source + offset[0], source + offset[1], source + offset[2],
                                source + offset[3]};
-        const Yuv a = sample(p[0], key);
+        const Yuv a = sample(p[0], key, m);
         const bool pair_repeats = same_colour(p[1], p[0]);
         if (pair_repeats && group_is(source, offset, colour_word(p[0]))) {
             const uint32_t colour = colour_word(p[0]);
@@ -55,9 +63,9 @@ void reduce(const uint8_t *source, const std::size_t *offset, uint32_t groups, u
             } while (out != end && group_is(source, offset, colour));
             continue;
         }
-        store_pair(out, a, pair_repeats ? a : sample(p[1], key));
-        const Yuv c = sample(p[2], key);
-        store_pair(out + 4, c, same_colour(p[3], p[2]) ? c : sample(p[3], key));
+        store_pair(out, a, pair_repeats ? a : sample(p[1], key, m));
+        const Yuv c = sample(p[2], key, m);
+        store_pair(out + 4, c, same_colour(p[3], p[2]) ? c : sample(p[3], key, m));
         offset += 4;
         out += 8;
     }
@@ -71,13 +79,15 @@ inline uint32_t pair_of(uint32_t a, uint32_t b) noexcept {
 // Enlargements convert each distinct source column once per row into the word of a pair of
 // two of its pixels, shared by a run of one colour; then pick pairs two at a time, half the steps.
 void enlarge(const uint8_t *source, const ColumnPlan &c, uint32_t key, uint8_t *out) noexcept {
+    const RowMultipliers m;
     uint32_t colour = 1; // no colour word: the first column is converted
     uint32_t word = 0;
     uint32_t *column = c.converted;
     for (const uint32_t *end = column + c.distinct; column != end; ++column, source += 3) {
         if (colour_word(source) != colour) {
             colour = colour_word(source);
-            word = solid_word(convert(source, colour == key));
+            const Yuv v = convert(source, m);
+            word = solid_word(colour == key ? transparent(v) : v);
         }
         *column = word;
     }
@@ -96,15 +106,16 @@ void enlarge(const uint8_t *source, const ColumnPlan &c, uint32_t key, uint8_t *
 // than four inside samples a position never inside stays neutral in every row.
 void render_groups(const uint8_t *source, const ColumnPlan &c, uint32_t first, uint32_t inside,
                    uint32_t key, CarriedChroma &carried, uint8_t *out) noexcept {
+    const RowMultipliers m;
     for (uint32_t k = 4 * first; k < 4 * c.groups; k += 2) {
         Yuv pair[2];
         for (uint32_t i = 0; i < 2; ++i) {
             Yuv &kept = carried.position[(k + i) % 4];
             if (k + i < inside) {
-                kept = sample(source + c.offset[k + i], key);
+                kept = sample(source + c.offset[k + i], key, m);
                 pair[i] = kept;
             } else {
-                pair[i] = outside(kept);
+                pair[i] = transparent(kept);
             }
         }
         store_pair(out + 2 * k, pair[0], pair[1]);

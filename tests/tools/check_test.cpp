@@ -254,7 +254,7 @@ TEST(ToolCheck, RefusesAFolderThatIsMissingOrNotADirectory) {
     const std::pair<const char *, const char *> cases[] = {
         {"none", "missing: requests give -1"},
         {"file", "not a directory"},
-        {"loop", "cannot be queried (Too many levels of symbolic links): requests give -1"},
+        {"loop", "cannot be opened (Too many levels of symbolic links): requests give -1"},
     };
     for (const auto &[name, said] : cases) {
         const auto run = run_tool({"check", dir.file(name)});
@@ -379,6 +379,10 @@ TEST(ToolCheck, FindsTheOverlayFilesThatRequestsWouldServeAlthoughTheyAreWrong) 
          "ok       @/12x8_12x8: 12 x 8 pixels, as the library builds it now"},
         {"rounded up", [](const std::string &) {},
          "ok       @/9x5_12x8: 12 x 8 pixels, as the library builds it now"},
+        {"a size that no scale gives",
+         [](const std::string &f) { write_file(f + "/0x0_12x8", read_file(f + "/12x8_12x8")); },
+         "ok       @/0x0_12x8: 12 x 8 pixels; not compared: the library builds nothing for this "
+         "name from the bitmap"},
         {"empty", edit(kOverlay, [](auto &b) { b.clear(); }),
          "error    @/12x8_12x8: empty (0 bytes); requests serve it as it is"},
         {"shorter than a header", edit(kOverlay, [](auto &b) { b.resize(40); }),

@@ -1,11 +1,13 @@
 #include "tools/tool_process.h"
 
+#include "overlay_file/unprivileged.h"
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char **environ;
@@ -26,6 +28,64 @@ std::ostream &operator<<(std::ostream &out, const ToolRun &run) {
                << "\n--- stdout\n"
                << run.out << "--- stderr\n"
                << run.err;
+}
+
+namespace {
+
+ToolRun collect(const TempDir &capture, int wait_status) {
+    ToolRun run;
+    run.exited = WIFEXITED(wait_status);
+    run.status = run.exited ? WEXITSTATUS(wait_status) : -1;
+    const auto out = read_file(capture.file("out"));
+    const auto err = read_file(capture.file("err"));
+    run.out.assign(out.begin(), out.end());
+    run.err.assign(err.begin(), err.end());
+    return run;
+}
+
+// In the child: the streams, the limits and the user of `setting`, then the tool.
+[[noreturn]] void exec_tool(const TempDir &capture, const ToolSetting &setting,
+                            std::vector<std::string> words) {
+    const int out = open(capture.file("out").c_str(), O_WRONLY | O_CREAT, 0666);
+    const int err = open(capture.file("err").c_str(), O_WRONLY | O_CREAT, 0666);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+        _exit(127);
+    }
+    if (setting.address_space != 0) {
+        const rlimit limit{setting.address_space, setting.address_space};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    for (const std::string &variable : setting.env) {
+        putenv(const_cast<char *>(variable.c_str()));
+    }
+    alarm(setting.seconds); // stays set across exec
+    if (setting.user >= 0) {
+        become(static_cast<uid_t>(setting.user));
+    }
+    std::vector<char *> argv;
+    for (std::string &word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+} // namespace
+
+ToolRun run_tool_as(const ToolSetting &setting, const std::vector<std::string> &arguments) {
+    const TempDir capture;
+    std::vector<std::string> words{TESSORIN_TOOL_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const pid_t child = fork();
+    if (child == 0) {
+        exec_tool(capture, setting, words);
+    }
+    int wait_status = 0;
+    if (child < 0 || waitpid(child, &wait_status, 0) != child) {
+        throw std::runtime_error("cannot run " TESSORIN_TOOL_PATH);
+    }
+    return collect(capture, wait_status);
 }
 
 ToolRun run_tool(const std::vector<std::string> &arguments) {
@@ -52,14 +112,7 @@ ToolRun run_tool(const std::vector<std::string> &arguments) {
     if (spawned != 0 || waitpid(child, &wait_status, 0) != child) {
         throw std::runtime_error("cannot run " TESSORIN_TOOL_PATH);
     }
-    ToolRun run;
-    run.exited = WIFEXITED(wait_status);
-    run.status = run.exited ? WEXITSTATUS(wait_status) : -1;
-    const auto out = read_file(out_path);
-    const auto err = read_file(err_path);
-    run.out.assign(out.begin(), out.end());
-    run.err.assign(err.begin(), err.end());
-    return run;
+    return collect(capture, wait_status);
 }
 
 } // namespace tessorin_test

@@ -93,11 +93,13 @@ BitmapCheck refused(const std::string &path, const std::string &fault) {
 
 } // namespace
 
-BitmapCheck check_bitmap(const std::string &path, const FileStatus &status) {
+BitmapCheck check_bitmap(const Folder &folder, const FileStatus &status) {
+    const std::string path = folder.shown(status.name);
     if (status.kind != FileStatus::regular) {
         return refused(path, status.fault);
     }
-    const BitmapReport report = tsr::report_bitmap(path.c_str(), kDeviceBlockLimit);
+    const BitmapReport report =
+        tsr::report_bitmap(folder.library_path(status.name).c_str(), kDeviceBlockLimit);
     if (report.refusal != BitmapRefusal::none) {
         return refused(path, describe(report));
     }

@@ -6,6 +6,7 @@
 #include "command_line.h"
 #include "file_status.h"
 #include "finding.h"
+#include "folder_access.h"
 
 #include <optional>
 #include <string>
@@ -17,9 +18,9 @@ struct BitmapCheck {
     std::optional<Size> size; // set when the bitmap is accepted
 };
 
-// Judges the bitmap file `path`, whose status is `status`, as the device's 32-bit build of
-// the library loads it.
-BitmapCheck check_bitmap(const std::string &path, const FileStatus &status);
+// Judges the folder's bitmap, whose status is `status`, as the device's 32-bit build of the
+// library loads it.
+BitmapCheck check_bitmap(const Folder &folder, const FileStatus &status);
 
 } // namespace tessorin_tool
 

@@ -5,7 +5,10 @@
 #include "folder_check.h"
 #include "messages.h"
 
-#include <filesystem>
+#include "terminal_text.h"
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 namespace tessorin_tool {
@@ -16,14 +19,15 @@ std::string counted(int count, const std::string &thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
-// Removes the file of a removable finding; true when it is gone.
-bool fix(const Finding &finding) {
-    std::error_code error;
-    if (std::filesystem::remove(finding.file, error)) {
-        progress() << "removed  " << finding.file << "\n";
+// Removes the entry of a removable finding from the folder that was checked, when it still
+// is the entry examined; true when it is gone.
+bool fix(const Folder &folder, const Finding &finding) {
+    if (folder.remove(*finding.removable)) {
+        progress() << "removed  " << terminal_safe(finding.file) << "\n";
         return true;
     }
-    warn("could not remove " + finding.file + ": " + error.message());
+    warn("could not remove " + finding.file + ": " +
+         (errno == ESTALE ? "another entry took its name since the check" : std::strerror(errno)));
     return false;
 }
 
@@ -35,13 +39,14 @@ int run_check(const Arguments &arguments) {
     const bool fixing = arguments.flag("--fix");
     int errors = 0;
     int warnings = 0;
-    for (const Finding &finding : check_folder(arguments.positional[0], max)) {
+    const Folder folder(arguments.positional[0]);
+    for (const Finding &finding : check_folder(folder, max)) {
         // Quiet, only what needs an author's attention.
         if (!quiet() || finding.severity == Severity::warning ||
             finding.severity == Severity::error) {
             std::cout << format_finding(finding) << "\n";
         }
-        if (fixing && finding.removable && fix(finding)) {
+        if (fixing && finding.removable && fix(folder, finding)) {
             continue;
         }
         errors += finding.severity == Severity::error ? 1 : 0;
@@ -72,13 +77,15 @@ const Command &check_command() {
         "    so that is what tells how much of it is transparent;\n"
         "  - every overlay file (TWxTH_MWxMH): requests serve it as it is, so it must be a\n"
         "    regular file with the right header and length, not older than bmp or pal,\n"
-        "    and the same as the overlay the library builds now from them;\n"
+        "    and the same as the overlay the library builds now from them (a link to\n"
+        "    nothing or a loop of links there makes requests fail with -6);\n"
         "  - temporary files of saves that did not finish (.TWxTH_MWxMH.N.tmp, N from 0 to 7),\n"
         "    and of those of earlier versions of the library (.TWxTH_MWxMH.XXXXXXXX.tmp),\n"
         "    which the library no longer removes.\n\n"
         "  --max WxH   the display's maximum resolution\n"
         "  --fix       remove the broken and stale overlay files and the leftovers, and\n"
-        "              nothing else (not while requests run on the folder)\n"
+        "              nothing else (not while requests run on the folder): entries of\n"
+        "              the folder checked, a link and never what it leads to\n"
         "  -q          only the warnings, the errors and the count\n\n"
         "Exit status: 0 clean (ok and notes only), 3 warnings, 4 errors; with --fix the\n"
         "files removed no longer count. 1 when the folder is missing or cannot be read, 2\n"

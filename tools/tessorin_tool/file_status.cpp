@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace tessorin_tool {
@@ -21,21 +22,50 @@ const char *kind_of(mode_t mode) {
     return "a device";
 }
 
+// What the entry leads to when its status cannot be queried although the entry is there.
+void classify_failure(int error, FileStatus &result) {
+    if (error == ENOENT) {
+        result.kind = FileStatus::dangling;
+        result.fault = "a symbolic link to nothing";
+    } else if (error == ELOOP) {
+        result.kind = FileStatus::loop;
+        result.fault = "a loop of symbolic links";
+    } else {
+        result.kind = FileStatus::unknown;
+        result.fault = std::string("cannot be queried: ") + std::strerror(error);
+    }
+}
+
 } // namespace
 
-FileStatus file_status(const std::string &path) {
-    struct stat status {};
+std::string not_regular_fault(mode_t mode) {
+    return std::string("not a regular file (") + kind_of(mode) + ")";
+}
+
+FileStatus entry_status(int folder, const std::string &name) {
     FileStatus result;
-    if (stat(path.c_str(), &status) != 0) {
-        result.kind = errno == ENOENT ? FileStatus::missing : FileStatus::unknown;
-        result.fault = errno == ENOENT ? "missing" : std::strerror(errno);
+    result.name = name;
+    struct stat own {};
+    if (fstatat(folder, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            classify_failure(errno, result);
+        } else {
+            result.fault = "missing";
+        }
+        return result;
+    }
+    result.device = own.st_dev;
+    result.inode = own.st_ino;
+    struct stat status = own;
+    if (S_ISLNK(own.st_mode) && fstatat(folder, name.c_str(), &status, 0) != 0) {
+        classify_failure(errno, result);
         return result;
     }
     result.kind = S_ISREG(status.st_mode)   ? FileStatus::regular
                   : S_ISDIR(status.st_mode) ? FileStatus::directory
                                             : FileStatus::other;
     if (result.kind != FileStatus::regular) {
-        result.fault = std::string("not a regular file (") + kind_of(status.st_mode) + ")";
+        result.fault = not_regular_fault(status.st_mode);
     }
     result.length = static_cast<uint64_t>(status.st_size);
     result.modified = status.st_mtim;

@@ -1,5 +1,7 @@
 #include "finding.h"
 
+#include "terminal_text.h"
+
 namespace tessorin_tool {
 
 namespace {
@@ -21,7 +23,8 @@ const char *label(Severity severity) {
 } // namespace
 
 std::string format_finding(const Finding &finding) {
-    return label(finding.severity) + (" " + finding.file) + ": " + finding.text;
+    return label(finding.severity) + (" " + terminal_safe(finding.file)) + ": " +
+           terminal_safe(finding.text);
 }
 
 } // namespace tessorin_tool

@@ -3,6 +3,9 @@
 #ifndef TESSORIN_TOOL_FINDING_H
 #define TESSORIN_TOOL_FINDING_H
 
+#include "file_status.h"
+
+#include <optional>
 #include <string>
 
 namespace tessorin_tool {
@@ -18,7 +21,8 @@ struct Finding {
     Severity severity;
     std::string file; // the path, as given
     std::string text;
-    bool removable = false; // a broken or stale overlay file or a leftover temporary
+    // A broken or stale overlay file or a leftover temporary, as it was examined.
+    std::optional<FileStatus> removable = std::nullopt;
 };
 
 // "error    DIR/bmp: ...", the line that check and render print.

@@ -1,19 +1,17 @@
 #include "folder_check.h"
 
-#include "file_status.h"
+#include "folder_access.h"
 #include "key_coverage.h"
 #include "overlay_check.h"
 #include "overlay_folder.h"
 #include "tool_error.h"
 
-#include <algorithm>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
 
 namespace tessorin_tool {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A bitmap smaller than the maximum is legitimate (a logo placed by the point); a larger
 // one gives overlays larger than their targets. A side that exceeds the maximum only by
@@ -40,20 +38,6 @@ Finding size_against_max(const std::string &path, Size size, Size max) {
             pixels + "larger than" + against + ": overlays come out larger than their targets"};
 }
 
-std::vector<std::string> sorted_names(const std::string &directory) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(directory, error), end; !error && it != end;
-         it.increment(error)) {
-        names.push_back(it->path().filename().string());
-    }
-    if (error) {
-        throw file_error(directory, "cannot list the folder: " + error.message());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string leftover_reason(Leftover leftover) {
     if (leftover == Leftover::earlier_save) {
         return "left by a save of an earlier version of the library that did not finish; "
@@ -62,35 +46,41 @@ std::string leftover_reason(Leftover leftover) {
     return "left by a save that did not finish; nothing reads it";
 }
 
-// The folder's overlay files and leftovers, in the order of their names.
-void check_entries(const std::string &directory, const OverlaySources &sources,
-                   std::vector<Finding> &findings) {
-    for (const std::string &name : sorted_names(directory)) {
-        const std::string path = directory + "/" + name;
+// One entry's finding; a file that cannot be read is a finding of its own, and the
+// other entries are still checked.
+std::optional<Finding> check_entry(const std::string &name, const OverlaySources &sources) {
+    const Folder &folder = *sources.folder;
+    try {
         if (const auto overlay = parse_overlay_name(name)) {
-            if (auto finding = check_overlay_file(path, *overlay, sources)) {
-                findings.push_back(std::move(*finding));
-            }
-        } else if (const Leftover leftover = leftover_kind(name); leftover != Leftover::none) {
-            findings.push_back({Severity::warning, path, leftover_reason(leftover), true});
+            return check_overlay_file(name, *overlay, sources);
         }
+        if (const Leftover leftover = leftover_kind(name); leftover != Leftover::none) {
+            return Finding{Severity::warning, folder.shown(name), leftover_reason(leftover),
+                           folder.status(name)};
+        }
+    } catch (const FileError &error) {
+        return Finding{Severity::error, folder.shown(name), error.fault()};
     }
+    return std::nullopt;
 }
 
 } // namespace
 
-std::vector<Finding> check_folder(const std::string &directory, std::optional<Size> max) {
-    const FileStatus status = file_status(directory);
-    if (status.kind == FileStatus::missing) {
+std::vector<Finding> check_folder(const Folder &folder, std::optional<Size> max) {
+    const std::string &directory = folder.path();
+    switch (folder.open_error()) {
+    case 0:
+        break;
+    case ENOENT:
         throw file_error(directory, "missing: requests give -1");
-    }
-    if (status.kind == FileStatus::unknown) {
-        throw file_error(directory, "cannot be queried (" + status.fault + "): requests give -1");
-    }
-    if (status.kind != FileStatus::directory) {
+    case ENOTDIR:
         throw file_error(directory, "not a directory: requests give 0 at once and build nothing");
+    default:
+        throw file_error(directory, "cannot be opened (" +
+                                        std::string(std::strerror(folder.open_error())) +
+                                        "): requests give -1");
     }
-    const OverlaySources sources = read_sources(directory);
+    const OverlaySources sources = read_sources(folder);
     std::vector<Finding> findings{sources.bitmap.finding};
     if (sources.bitmap.size && max) {
         findings.push_back(size_against_max(sources.bitmap_path, *sources.bitmap.size, *max));
@@ -99,7 +89,18 @@ std::vector<Finding> check_folder(const std::string &directory, std::optional<Si
     if (auto coverage = check_key_coverage(sources)) {
         findings.push_back(std::move(*coverage));
     }
-    check_entries(directory, sources, findings);
+    std::vector<std::string> names;
+    try {
+        names = folder.names();
+    } catch (const FileError &error) {
+        findings.push_back({Severity::warning, directory,
+                            error.fault() + ": its overlay files and leftovers are not checked"});
+    }
+    for (const std::string &name : names) {
+        if (auto finding = check_entry(name, sources)) {
+            findings.push_back(std::move(*finding));
+        }
+    }
     return findings;
 }
 

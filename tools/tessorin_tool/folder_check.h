@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "finding.h"
+#include "folder_access.h"
 
 #include <optional>
 #include <string>
@@ -13,8 +14,8 @@
 
 namespace tessorin_tool {
 
-// Throws ToolError when `directory` is no folder that can be checked.
-std::vector<Finding> check_folder(const std::string &directory, std::optional<Size> max);
+// Throws ToolError when `folder` could not be opened.
+std::vector<Finding> check_folder(const Folder &folder, std::optional<Size> max);
 
 } // namespace tessorin_tool
 

@@ -5,12 +5,16 @@
 #include "bmp_writer.h"
 #include "colour_key.h"
 #include "command.h"
-#include "file_io.h"
+#include "folder_access.h"
 #include "keyed_picture.h"
 #include "messages.h"
 #include "overlay_folder.h"
 #include "png_io.h"
+#include "terminal_text.h"
 #include "tool_error.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <iostream>
@@ -30,37 +34,49 @@ void make_folder(const std::string &directory) {
                                           : std::string("not a folder"));
     }
     if (created) {
-        progress() << "created folder " << directory << "\n";
+        progress() << "created folder " << terminal_safe(directory) << "\n";
     }
 }
 
 // Overlay files already in the folder were built from the old bitmap and would keep
 // answering requests; they are removed so that the next render builds from the new one.
-int remove_cached_overlays(const std::string &directory) {
+// Whatever else stands under an overlay name (a link, a FIFO) goes too, as an entry of the
+// folder: a link is removed, never what it leads to; a folder only when empty. One that
+// cannot go is warned about, and the others still go.
+int remove_cached_overlays(const Folder &folder) {
     int removed = 0;
-    for (const auto &entry : fs::directory_iterator(directory)) {
-        if (entry.is_regular_file() && parse_overlay_name(entry.path().filename().string())) {
-            fs::remove(entry.path());
+    for (const std::string &name : folder.names()) {
+        if (!parse_overlay_name(name)) {
+            continue;
+        }
+        const FileStatus status = folder.status(name);
+        if (status.kind == FileStatus::missing) {
+            continue;
+        }
+        if (folder.remove(status)) {
             ++removed;
+        } else {
+            warn("could not remove " + folder.shown(name) + ": " + std::strerror(errno));
         }
     }
     return removed;
 }
 
-void write_keyed(const std::string &directory, const ResolvedPicture &resolved, Rgb key) {
+void write_keyed(const Folder &folder, const ResolvedPicture &resolved, Rgb key) {
     const KeyedPicture keyed = keyed_picture(resolved.picture, key);
-    write_bytes(bitmap_path(directory), bmp_bytes(keyed.picture));
+    folder.replace(tsr::kBitmapName, bmp_bytes(keyed.picture));
     const std::string text = key_text(key);
-    write_bytes(key_path(directory), {text.begin(), text.end()});
-    progress() << "wrote " << bitmap_path(directory) << " (" << keyed.picture.width() << " x "
-               << keyed.picture.height() << ", 24-bit; " << keyed.padding_columns
-               << " columns of key padding"
+    folder.replace(tsr::kKeyName, {text.begin(), text.end()});
+    progress() << "wrote " << terminal_safe(folder.shown(tsr::kBitmapName)) << " ("
+               << keyed.picture.width() << " x " << keyed.picture.height() << ", 24-bit; "
+               << keyed.padding_columns << " columns of key padding"
                << (keyed.padding_columns == 0
                        ? ""
                        : ", " + std::to_string(keyed.padding_pixels) + " transparent pixels")
                << ")\n"
-               << "wrote " << key_path(directory) << " (key " << hex_colour(key) << "; "
-               << resolved.counts.transparent << " transparent pixels take the key colour)\n";
+               << "wrote " << terminal_safe(folder.shown(tsr::kKeyName)) << " (key "
+               << hex_colour(key) << "; " << resolved.counts.transparent
+               << " transparent pixels take the key colour)\n";
 }
 
 // The library reads only bitmaps whose width is a multiple of 4; without a key there is
@@ -73,13 +89,20 @@ void check_width(const std::string &png_path, const RgbaImage &source) {
     }
 }
 
-void write_unkeyed(const std::string &directory, const RgbaImage &source) {
-    write_bytes(bitmap_path(directory), bmp_bytes(source));
-    progress() << "wrote " << bitmap_path(directory) << " (" << source.width() << " x "
-               << source.height() << ", 24-bit; no key)\n";
+void write_unkeyed(const Folder &folder, const RgbaImage &source) {
+    folder.replace(tsr::kBitmapName, bmp_bytes(source));
+    progress() << "wrote " << terminal_safe(folder.shown(tsr::kBitmapName)) << " ("
+               << source.width() << " x " << source.height() << ", 24-bit; no key)\n";
     // A key file from an earlier import would key colours the author no longer means.
-    if (fs::remove(key_path(directory))) {
-        progress() << "removed " << key_path(directory) << " from an earlier import\n";
+    const FileStatus key = folder.status(tsr::kKeyName);
+    if (key.kind == FileStatus::missing) {
+        return;
+    }
+    if (folder.remove(key)) {
+        progress() << "removed " << terminal_safe(folder.shown(tsr::kKeyName))
+                   << " from an earlier import\n";
+    } else {
+        warn("could not remove " + folder.shown(tsr::kKeyName) + ": " + std::strerror(errno));
     }
 }
 
@@ -206,12 +229,13 @@ int run_import(const Arguments &arguments) {
     progress() << describe_alpha(rule, resolved.counts) << "\n";
     const std::optional<Rgb> key = key_for(arguments, request, resolved);
     make_folder(directory);
+    const Folder folder = open_folder(directory);
     if (key) {
-        write_keyed(directory, resolved, *key);
+        write_keyed(folder, resolved, *key);
     } else {
-        write_unkeyed(directory, resolved.picture);
+        write_unkeyed(folder, resolved.picture);
     }
-    if (const int removed = remove_cached_overlays(directory); removed != 0) {
+    if (const int removed = remove_cached_overlays(folder); removed != 0) {
         progress() << "removed " << removed << " overlay files built from the previous bmp\n";
     }
     return 0;

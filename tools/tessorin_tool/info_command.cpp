@@ -1,6 +1,7 @@
 // info: what an overlay file's header says, and whether the file agrees with it.
 #include "command.h"
 #include "overlay_reader.h"
+#include "terminal_text.h"
 #include "tool_error.h"
 
 #include <cctype>
@@ -34,7 +35,7 @@ std::string printable_hex(uint8_t byte) {
 
 void print_header(const OverlayFile &file) {
     const auto &h = file.header;
-    std::cout << "file         " << file.path << "\n"
+    std::cout << "file         " << terminal_safe(file.path) << "\n"
               << "magic        " << printable(h.data(), 4) << "\n"
               << "constants    " << int{h[4]} << ", " << int{h[5]} << " (bytes 4, 5); "
               << printable_hex(h[10]) << " " << printable_hex(h[11]) << ", " << int{h[12]}
@@ -51,7 +52,7 @@ int run_info(const Arguments &arguments) {
               << file.width() << " x " << file.height() << " = " << file.expected_length() << ": "
               << (file.length == file.expected_length() ? "matches" : "does not match") << "\n";
     check_overlay(file);
-    std::cout << "transparent  " << transparent_pixels(read_payload(file)) << " of "
+    std::cout << "transparent  " << transparent_pixels(file) << " of "
               << uint64_t{file.width()} * file.height() << " pixels (luma 255)\n";
     return 0;
 }

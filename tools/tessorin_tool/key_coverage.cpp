@@ -34,7 +34,8 @@ std::optional<Finding> check_key_coverage(const OverlaySources &sources) {
         return std::nullopt;
     }
     bitmap *loaded = nullptr;
-    if (bitmap_load(sources.bitmap_path.c_str(), &loaded) != 0) {
+    const std::string bitmap_name = sources.folder->library_path(tsr::kBitmapName);
+    if (bitmap_load(bitmap_name.c_str(), &loaded) != 0) {
         return std::nullopt; // changed since it was checked; the next check says how
     }
     const std::unique_ptr<bitmap, BitmapFree> owned(loaded);

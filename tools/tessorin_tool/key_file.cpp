@@ -119,9 +119,14 @@ KeyCheck key_of(const std::string &path, const std::string &text, const tsr::Key
 
 } // namespace
 
-KeyCheck check_key_file(const std::string &path, const FileStatus &status) {
+KeyCheck check_key_file(const Folder &folder, const FileStatus &status) {
+    const std::string path = folder.shown(status.name);
+    if (status.kind == FileStatus::dangling || status.kind == FileStatus::loop) {
+        return no_key(path, status.fault);
+    }
     char start[kQuotedBytes];
-    const tsr::KeyFile file = tsr::read_key_file(path.c_str(), start, sizeof start);
+    const tsr::KeyFile file =
+        tsr::read_key_file(folder.library_path(status.name).c_str(), start, sizeof start);
     switch (file.fault) {
     case tsr::KeyFault::missing:
         return {{Severity::note, path, std::string("missing") + kNoKeyText}, std::nullopt, {}};

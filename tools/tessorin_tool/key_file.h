@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "file_status.h"
 #include "finding.h"
+#include "folder_access.h"
 
 #include "folder/overlay_folder.h"
 
@@ -21,8 +22,8 @@ struct KeyCheck {
     tsr::ColourKey library_key; // what a request hands the scaler
 };
 
-// Reads the colour-key file `path`, whose status is `status`.
-KeyCheck check_key_file(const std::string &path, const FileStatus &status);
+// Reads the folder's colour-key file, whose status is `status`.
+KeyCheck check_key_file(const Folder &folder, const FileStatus &status);
 
 } // namespace tessorin_tool
 

@@ -3,6 +3,7 @@
 // that cannot be understood.
 #include "command.h"
 #include "messages.h"
+#include "terminal_text.h"
 #include "tool_error.h"
 
 #include <cstdio>
@@ -68,7 +69,7 @@ int run(const Command &command, const std::vector<std::string> &words) {
 
 int report(const std::string &message, int status) {
     std::cout.flush();
-    std::cerr << "tessorin-tool: " << message << "\n";
+    std::cerr << "tessorin-tool: " << tessorin_tool::terminal_safe(message) << "\n";
     return status;
 }
 

@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include "terminal_text.h"
+
 #include <iostream>
 
 namespace tessorin_tool {
@@ -10,7 +12,7 @@ Verbosity current = Verbosity::normal;
 
 void say(const char *kind, const std::string &text) {
     std::cout.flush(); // keeps the two streams in order on a shared terminal
-    std::cerr << "tessorin-tool: " << kind << text << "\n";
+    std::cerr << "tessorin-tool: " << kind << terminal_safe(text) << "\n";
 }
 
 } // namespace

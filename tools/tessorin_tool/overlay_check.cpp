@@ -22,7 +22,8 @@ Picture build_now(const tsr::OverlayName &name, const OverlaySources &sources) {
     const tsr::ScaleSteps steps = tsr::scale_steps(name);
     const tsr::ColourKey key = sources.key.library_key;
     matrix *built = nullptr;
-    overlay_scale(&built, sources.bitmap_path.c_str(), key.r, key.g, key.b, steps.y, steps.x);
+    const std::string bitmap = sources.folder->library_path(tsr::kBitmapName);
+    overlay_scale(&built, bitmap.c_str(), key.r, key.g, key.b, steps.y, steps.x);
     return Picture(built);
 }
 
@@ -43,11 +44,13 @@ std::optional<std::string> difference(const OverlayFile &file, const tsr::Overla
                " pixels, but the library builds " + size_text(width, built->height) +
                " for this name";
     }
-    const std::vector<uint8_t> payload = read_payload(file);
-    if (std::memcmp(payload.data(), built->row_table[0], payload.size()) != 0) {
-        return std::string("its pixels differ from the overlay the library builds now");
-    }
-    return std::string();
+    const uint8_t *expected = built->row_table[0];
+    bool same = true;
+    read_payload(file, [&](const uint8_t *bytes, std::size_t n) {
+        same = same && std::memcmp(bytes, expected, n) == 0;
+        expected += n;
+    });
+    return same ? std::string() : "its pixels differ from the overlay the library builds now";
 }
 
 // "older than DIR/bmp" when the file was written before a source changed; else "".
@@ -76,8 +79,15 @@ std::string form_fault(const OverlayFile &file) {
     return "";
 }
 
-Finding served_broken(const std::string &path, const std::string &fault) {
-    return {Severity::error, path, fault + "; requests serve it as it is", true};
+Finding served_broken(const std::string &path, const std::string &fault, const FileStatus &entry) {
+    return {Severity::error, path, fault + "; requests serve it as it is", entry};
+}
+
+// What requests do with an entry whose status they cannot query: they build the overlay and
+// then fail to save it under a name that leads nowhere.
+Finding unsavable(const std::string &path, const FileStatus &entry) {
+    return {Severity::error, path,
+            entry.fault + ": requests find no overlay there and cannot save one (-6)", entry};
 }
 
 Finding judge_contents(const OverlayFile &file, const FileStatus &status,
@@ -86,7 +96,7 @@ Finding judge_contents(const OverlayFile &file, const FileStatus &status,
     const auto differs = difference(file, name, sources);
     const std::string size = size_text(file.width(), file.height()) + " pixels";
     if (differs && !differs->empty()) {
-        return served_broken(file.path, (stale.empty() ? "" : stale + ", and ") + *differs);
+        return served_broken(file.path, (stale.empty() ? "" : stale + ", and ") + *differs, status);
     }
     if (differs) {
         return stale.empty()
@@ -95,42 +105,54 @@ Finding judge_contents(const OverlayFile &file, const FileStatus &status,
                              size + ", " + stale + " but as the library builds it now"};
     }
     if (!stale.empty()) {
-        return served_broken(file.path, stale + ": built from an earlier version");
+        return served_broken(file.path, stale + ": built from an earlier version", status);
     }
     return {Severity::ok, file.path,
-            size + "; not compared with the bitmap, which the library refuses"};
+            size + (sources.bitmap.size
+                        ? "; not compared: the library builds nothing for this name from the "
+                          "bitmap (a size that no scale of it gives)"
+                        : "; not compared with the bitmap, which the library refuses")};
 }
 
 } // namespace
 
-OverlaySources read_sources(const std::string &directory) {
-    const std::string bitmap = bitmap_path(directory);
-    const std::string key = key_path(directory);
-    const FileStatus bitmap_status = file_status(bitmap);
-    const FileStatus key_status = file_status(key);
-    return {bitmap, check_bitmap(bitmap, bitmap_status), bitmap_status,
-            key,    check_key_file(key, key_status),     key_status};
+OverlaySources read_sources(const Folder &folder) {
+    const FileStatus bitmap_status = folder.status(tsr::kBitmapName);
+    const FileStatus key_status = folder.status(tsr::kKeyName);
+    return {&folder,       folder.shown(tsr::kBitmapName), check_bitmap(folder, bitmap_status),
+            bitmap_status, folder.shown(tsr::kKeyName),    check_key_file(folder, key_status),
+            key_status};
 }
 
-std::optional<Finding> check_overlay_file(const std::string &path, const tsr::OverlayName &name,
+std::optional<Finding> check_overlay_file(const std::string &entry, const tsr::OverlayName &name,
                                           const OverlaySources &sources) {
-    const FileStatus status = file_status(path);
-    if (status.kind == FileStatus::missing || status.kind == FileStatus::unknown) {
-        return std::nullopt; // the request's status query fails too, and it builds the file
-    }
-    if (status.kind != FileStatus::regular) {
-        return served_broken(path, status.fault);
+    const FileStatus status = sources.folder->status(entry);
+    const std::string path = sources.folder->shown(entry);
+    switch (status.kind) {
+    case FileStatus::missing:
+        return std::nullopt;
+    case FileStatus::dangling:
+    case FileStatus::loop:
+    case FileStatus::unknown:
+        return unsavable(path, status);
+    case FileStatus::directory:
+    case FileStatus::other:
+        return served_broken(path, status.fault, status);
+    case FileStatus::regular:
+        break;
     }
     if (status.length == 0) {
-        return served_broken(path, "empty (0 bytes)");
+        return served_broken(path, "empty (0 bytes)", status);
     }
     if (status.length < kOverlayHeaderBytes) {
-        return served_broken(path, std::to_string(status.length) + " bytes, shorter than the " +
-                                       std::to_string(kOverlayHeaderBytes) + "-byte header");
+        return served_broken(path,
+                             std::to_string(status.length) + " bytes, shorter than the " +
+                                 std::to_string(kOverlayHeaderBytes) + "-byte header",
+                             status);
     }
-    const OverlayFile file = open_overlay(path);
+    const OverlayFile file = open_overlay(sources.folder->fd(), entry, path);
     if (const std::string fault = form_fault(file); !fault.empty()) {
-        return served_broken(path, fault);
+        return served_broken(path, fault, status);
     }
     return judge_contents(file, status, name, sources);
 }

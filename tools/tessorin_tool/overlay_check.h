@@ -7,6 +7,7 @@
 #include "bitmap_check.h"
 #include "file_status.h"
 #include "finding.h"
+#include "folder_access.h"
 #include "key_file.h"
 #include "overlay_folder.h"
 
@@ -17,7 +18,8 @@ namespace tessorin_tool {
 
 // What the overlay files of a folder are built from, and what is known of it.
 struct OverlaySources {
-    std::string bitmap_path;
+    const Folder *folder;
+    std::string bitmap_path; // as messages name it
     BitmapCheck bitmap;
     FileStatus bitmap_status;
     std::string key_path;
@@ -25,11 +27,13 @@ struct OverlaySources {
     FileStatus key_status;
 };
 
-OverlaySources read_sources(const std::string &directory);
+OverlaySources read_sources(const Folder &folder);
 
-// Judges the overlay file `path`, named `name`; nothing when the path's status cannot be
-// queried (a symbolic link to nothing, say), since requests then build the file anew.
-std::optional<Finding> check_overlay_file(const std::string &path, const tsr::OverlayName &name,
+// Judges the entry `entry` of the folder, an overlay file's name `name`; nothing when
+// nothing stands under it. Anything but a regular file there (a link to nothing, a loop of
+// links, a folder, a FIFO) is an error with its reason, since requests then either serve it
+// or fail to save over it.
+std::optional<Finding> check_overlay_file(const std::string &entry, const tsr::OverlayName &name,
                                           const OverlaySources &sources);
 
 } // namespace tessorin_tool

@@ -12,14 +12,6 @@ namespace tessorin_tool {
 
 using tsr::Leftover;
 
-// The folder's bitmap and colour-key file.
-inline std::string bitmap_path(const std::string &directory) {
-    return directory + "/" + tsr::kBitmapName;
-}
-inline std::string key_path(const std::string &directory) {
-    return directory + "/" + tsr::kKeyName;
-}
-
 // The resolutions that `name` stands for when it is an overlay file's name.
 // Overlays have sides rounded up to multiples of 4: a side that is not above `limit`, or
 // above it only by that rounding.

@@ -2,35 +2,14 @@
 
 #include "tool_error.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace tessorin_tool {
 
 namespace {
-
-std::ifstream open_stream(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw file_error(path, std::strerror(errno));
-    }
-    return in;
-}
-
-uint64_t regular_file_length(const std::string &path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        throw file_error(path, std::strerror(errno));
-    }
-    if (!S_ISREG(status.st_mode)) {
-        throw file_error(path, "not a regular file");
-    }
-    return static_cast<uint64_t>(status.st_size);
-}
 
 std::string hex(unsigned value) {
     char text[8];
@@ -52,19 +31,21 @@ uint64_t OverlayFile::expected_length() const {
     return tsr::overlay_file_bytes(width(), height());
 }
 
-OverlayFile open_overlay(const std::string &path) {
+OverlayFile open_overlay(int folder, const std::string &name, const std::string &shown) {
     OverlayFile file;
-    file.path = path;
-    file.length = regular_file_length(path);
+    file.path = shown;
+    file.file = open_regular(folder, name, shown);
+    file.length = file.file.length;
     if (file.length < kOverlayHeaderBytes) {
-        throw file_error(path, "too short for an overlay file (" + std::to_string(file.length) +
-                                   " bytes, the header alone is " +
-                                   std::to_string(kOverlayHeaderBytes) + ")");
+        throw file_error(shown, "too short for an overlay file (" + std::to_string(file.length) +
+                                    " bytes, the header alone is " +
+                                    std::to_string(kOverlayHeaderBytes) + ")");
     }
-    std::ifstream in = open_stream(path);
-    if (!in.read(reinterpret_cast<char *>(file.header.data()), kOverlayHeaderBytes)) {
-        throw file_error(path, "cannot read the header");
-    }
+    std::size_t at = 0;
+    read_chunks(file.file, 0, kOverlayHeaderBytes, shown, [&](const uint8_t *bytes, std::size_t n) {
+        std::copy(bytes, bytes + n, file.header.begin() + static_cast<std::ptrdiff_t>(at));
+        at += n;
+    });
     return file;
 }
 
@@ -95,22 +76,24 @@ void check_overlay(const OverlayFile &file) {
     }
 }
 
-std::vector<uint8_t> read_payload(const OverlayFile &file) {
-    std::ifstream in = open_stream(file.path);
-    std::vector<uint8_t> payload(file.expected_length() - kOverlayHeaderBytes);
-    in.seekg(kOverlayHeaderBytes);
-    if (!in.read(reinterpret_cast<char *>(payload.data()),
-                 static_cast<std::streamsize>(payload.size()))) {
-        throw file_error(file.path, "cannot read the picture");
-    }
-    return payload;
+void read_payload(const OverlayFile &file,
+                  const std::function<void(const uint8_t *, std::size_t)> &each) {
+    read_chunks(file.file, kOverlayHeaderBytes, file.expected_length() - kOverlayHeaderBytes,
+                file.path, each);
 }
 
-uint64_t transparent_pixels(const std::vector<uint8_t> &payload) {
-    uint64_t count = 0;
-    for (std::size_t at = 1; at < payload.size(); at += 2) { // luma: every odd byte
-        count += payload[at] == kTransparentLuma ? 1u : 0u;
+uint64_t transparent_pixels(const uint8_t *pairs, std::size_t count) {
+    uint64_t transparent = 0;
+    for (std::size_t at = 1; at < count; at += 2) { // luma: every odd byte
+        transparent += pairs[at] == kTransparentLuma ? 1u : 0u;
     }
+    return transparent;
+}
+
+uint64_t transparent_pixels(const OverlayFile &file) {
+    uint64_t count = 0;
+    read_payload(
+        file, [&](const uint8_t *bytes, std::size_t n) { count += transparent_pixels(bytes, n); });
     return count;
 }
 

@@ -5,12 +5,31 @@
 #include "overlay_frame.h"
 #include "overlay_reader.h"
 #include "png_io.h"
+#include "terminal_text.h"
 #include "tool_error.h"
 #include "uyvy_to_rgba.h"
 
 namespace tessorin_tool {
 
 namespace {
+
+// The largest overlay converted, so that the picture and its PNG stay within memory.
+constexpr uint32_t kPreviewSide = 8192;
+
+// The payload of an overlay no larger than kPreviewSide squared.
+std::vector<uint8_t> payload_of(const OverlayFile &overlay) {
+    if (uint64_t{overlay.width()} * overlay.height() > uint64_t{kPreviewSide} * kPreviewSide) {
+        throw file_error(overlay.path, size_text(overlay.width(), overlay.height()) +
+                                           " pixels, more than preview converts (" +
+                                           size_text(kPreviewSide, kPreviewSide) + ")");
+    }
+    std::vector<uint8_t> payload;
+    payload.reserve(overlay.expected_length() - kOverlayHeaderBytes);
+    read_payload(overlay, [&](const uint8_t *bytes, std::size_t n) {
+        payload.insert(payload.end(), bytes, bytes + n);
+    });
+    return payload;
+}
 
 std::string framed_text(const FrameSettings &frame) {
     return size_text(frame.target.width, frame.target.height) + " pixels, the overlay at " +
@@ -29,14 +48,16 @@ int run_preview(const Arguments &arguments) {
         throw file_error(overlay.path, "odd width " + std::to_string(overlay.width()) +
                                            ": UYVY holds pixels in pairs");
     }
-    const std::vector<uint8_t> payload = read_payload(overlay);
+    const std::vector<uint8_t> payload = payload_of(overlay);
     const RgbaImage picture = uyvy_to_rgba(payload, overlay.width(), overlay.height());
     write_png(png_path, frame ? frame_picture(*frame, picture) : picture);
     if (!is_standard_stream(png_path)) {
-        progress() << "wrote " << png_path << " ("
+        progress() << "wrote " << terminal_safe(png_path) << " ("
                    << (frame ? framed_text(*frame)
                              : size_text(overlay.width(), overlay.height()) + " pixels, " +
-                                   std::to_string(transparent_pixels(payload)) + " transparent")
+                                   std::to_string(
+                                       transparent_pixels(payload.data(), payload.size())) +
+                                   " transparent")
                    << ")\n";
     }
     return 0;
@@ -52,7 +73,8 @@ const Command &preview_command() {
         "Reads the overlay file OVERLAY, checks its header and length, converts its UYVY\n"
         "pixels back to RGB and writes them as the RGBA picture PNG. Pixels of the\n"
         "transparent luma 255 (keyed, or outside the picture) get alpha 0. PNG \"-\" writes\n"
-        "the picture to standard output.\n\n"
+        "the picture to standard output. An overlay of more than 8192 x 8192 pixels is\n"
+        "refused, to keep the picture within memory.\n\n"
         "  --frame          write instead what a viewer sees: a picture of the target\n"
         "                   resolution with the overlay's top-left pixel at the point,\n"
         "                   over a checkerboard, clipped at the edges\n"

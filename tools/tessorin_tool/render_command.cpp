@@ -2,11 +2,12 @@
 // what came back and whether the overlay file was built or already there.
 #include "bitmap_check.h"
 #include "command.h"
-#include "file_status.h"
+#include "folder_access.h"
 #include "messages.h"
 #include "overlay_check.h"
 #include "overlay_folder.h"
 #include "overlay_reader.h"
+#include "terminal_text.h"
 #include "tool_error.h"
 
 #include "tessorin.h"
@@ -70,12 +71,16 @@ void refuse_non_directory(const std::string &directory) {
 
 // Names in the folder under which something exists (links followed, as the library's
 // status query follows them), taken before the request to tell a cache hit from a build.
-std::set<std::string> existing_names(const std::string &directory) {
+std::set<std::string> existing_names(const Folder &folder) {
     std::set<std::string> names;
-    std::error_code error;
-    for (const auto &entry : fs::directory_iterator(directory, error)) {
-        if (fs::exists(entry.path(), error)) {
-            names.insert(entry.path().filename().string());
+    if (folder.open_error() != 0) {
+        return names;
+    }
+    for (const std::string &name : folder.names()) {
+        const FileStatus::Kind kind = folder.status(name).kind;
+        if (kind == FileStatus::regular || kind == FileStatus::directory ||
+            kind == FileStatus::other) {
+            names.insert(name);
         }
     }
     return names;
@@ -99,12 +104,11 @@ std::string status_of(int result, bool was_there) {
 
 // Why a request gave -5: the same diagnosis of the bitmap as check's, or what is left when
 // the bitmap is accepted.
-std::string why_not_scaled(const std::string &directory, bool named) {
+std::string why_not_scaled(const Folder &folder, bool named) {
     if (!named) {
         return "the platform reported no maximum resolution (a width or height of 0)";
     }
-    const std::string path = bitmap_path(directory);
-    const BitmapCheck bitmap = check_bitmap(path, file_status(path));
+    const BitmapCheck bitmap = check_bitmap(folder, folder.status(tsr::kBitmapName));
     if (!bitmap.size) {
         return format_finding(bitmap.finding);
     }
@@ -115,8 +119,9 @@ std::string why_not_scaled(const std::string &directory, bool named) {
 // The overlay's real size where it differs from the target, which it does where the
 // library rounds a side up to a multiple of 4; a warning on standard error where it is
 // larger still (a bitmap larger than the maximum). True for that warning.
-bool report_size(const std::string &path, Size target) {
-    const OverlayFile overlay = open_overlay(path);
+bool report_size(const Folder &folder, const std::string &name, Size target) {
+    const OverlayFile overlay = open_overlay(folder.fd(), name, folder.shown(name));
+    const std::string &path = overlay.path;
     const Size size{overlay.width(), overlay.height()};
     if (size.width == target.width && size.height == target.height) {
         return false;
@@ -137,12 +142,12 @@ bool report_size(const std::string &path, Size target) {
 }
 
 // An overlay file already there is served as it is; says so when it is broken or stale.
-std::optional<Finding> served_fault(const std::string &directory, const std::string &path) {
-    const auto name = parse_overlay_name(file_name_of(path));
+std::optional<Finding> served_fault(const Folder &folder, const std::string &entry) {
+    const auto name = parse_overlay_name(entry);
     if (!name) {
         return std::nullopt; // a name that a platform with a negative maximum gives
     }
-    auto finding = check_overlay_file(path, *name, read_sources(directory));
+    auto finding = check_overlay_file(entry, *name, read_sources(folder));
     if (finding && (finding->severity == Severity::ok || finding->severity == Severity::note)) {
         return std::nullopt;
     }
@@ -155,8 +160,8 @@ struct Outcome {
     bool oversize;      // an overlay larger than its target
 };
 
-Outcome render_one(const Request &request, Size target) {
-    const std::set<std::string> before = existing_names(request.directory);
+Outcome render_one(const Request &request, const Folder &folder, Size target) {
+    const std::set<std::string> before = existing_names(folder);
     char path[tsr::kNameBytes] = {};
     std::strncpy(path, request.directory.c_str(), sizeof path - 1);
     uint32_t pos_y = request.point.y;
@@ -164,22 +169,23 @@ Outcome render_one(const Request &request, Size target) {
     const int result = tessorin(path, request.display, &pos_y, &pos_x, target.height, target.width);
 
     const bool named = request.directory != path;
-    const bool was_there = before.count(file_name_of(path)) != 0;
-    std::cout << "overlay  " << (named ? path : "(not named)") << "\n"
+    const std::string entry = file_name_of(path);
+    const bool was_there = before.count(entry) != 0;
+    std::cout << "overlay  " << (named ? terminal_safe(path) : "(not named)") << "\n"
               << "status   " << status_of(result, was_there) << "\n"
               << "result   " << result << " (" << meaning(result) << ")\n";
     std::optional<Finding> fault;
     bool oversize = false;
     if (result == 0) {
-        fault = was_there ? served_fault(request.directory, path) : std::nullopt;
+        fault = was_there ? served_fault(folder, entry) : std::nullopt;
         if (fault) {
             std::cout << "check    " << format_finding(*fault) << "\n";
         } else {
-            oversize = report_size(path, target);
+            oversize = report_size(folder, entry, target);
         }
     }
     if (result == -5) {
-        std::cout << "why      " << why_not_scaled(request.directory, named) << "\n";
+        std::cout << "why      " << why_not_scaled(folder, named) << "\n";
     }
     std::cout << "point    " << request.point.y << "," << request.point.x << " -> " << pos_y << ","
               << pos_x << " (y,x)\n";
@@ -197,6 +203,9 @@ std::string failure_of(const Outcome &outcome) {
 int run_render(const Arguments &arguments) {
     const Request request = parse_request(arguments);
     refuse_non_directory(request.directory);
+    // Opened once for the reports around each request; a path that is no folder is left to
+    // the library, whose result says so.
+    const Folder folder(request.directory);
     std::string failures;
     bool oversize = false;
     // As the host process the tool owns the log; LOG_PERROR puts the library's messages
@@ -205,7 +214,7 @@ int run_render(const Arguments &arguments) {
     for (std::size_t i = 0; i < request.targets.size(); ++i) {
         const Size target = request.targets[i];
         std::cout << (i == 0 ? "" : "\n");
-        const Outcome outcome = render_one(request, target);
+        const Outcome outcome = render_one(request, folder, target);
         oversize = oversize || outcome.oversize;
         const std::string failure = failure_of(outcome);
         if (!failure.empty()) {

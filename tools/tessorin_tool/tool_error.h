@@ -19,9 +19,20 @@ class UsageError : public ToolError {
     using ToolError::ToolError;
 };
 
-// "SUBJECT: FAULT", the form of every error the tool reports.
-inline ToolError file_error(const std::string &subject, const std::string &fault) {
-    return ToolError(subject + ": " + fault);
+// "SUBJECT: FAULT", the form of every error the tool reports, with the fault apart for a
+// caller that reports it as a finding about SUBJECT.
+class FileError : public ToolError {
+  public:
+    FileError(const std::string &subject, const std::string &fault)
+        : ToolError(subject + ": " + fault), fault_(fault) {}
+    const std::string &fault() const { return fault_; }
+
+  private:
+    std::string fault_;
+};
+
+inline FileError file_error(const std::string &subject, const std::string &fault) {
+    return FileError(subject, fault);
 }
 
 } // namespace tessorin_tool
