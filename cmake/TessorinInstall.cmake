@@ -7,9 +7,9 @@
 #   <libdir>/pkgconfig/tessorin.pc
 #   <libdir>/cmake/tessorin/tessorin-config.cmake, tessorin-config-version.cmake
 #
-# A native build with the tool adds <bindir>/tessorin-tool in the component "tools"
-# (tools/CMakeLists.txt), so that `cmake --install <build> --component library` installs
-# what a device needs and nothing else.
+# A native build with the tool adds <bindir>/tessorin-tool in the component "tools", with the
+# host stand-in that the tool needs (tools/CMakeLists.txt), so that
+# `cmake --install <build> --component library` installs what a device needs and nothing else.
 #
 # libtessorin.so needs a libmardel.so wherever it runs. The device brings its own; a
 # development machine has none, so a native build installs the host stand-in by default,

@@ -1,6 +1,6 @@
 #include "folder/overlay_folder.h"
 
-#include "common/file_io.h"
+#include "folder/file_io.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
 #include "tessorin.h"
 
-#include "image/bitmap_file.h"
+#include "folder/bitmap_file.h"
 
 #include <cstddef>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "tessorin.h"
 
-#include "image/bitmap_fields.h"
+#include "folder/bitmap_fields.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #ifndef TESSORIN_OVERLAY_FILE_WRITER_PARTS_H
 #define TESSORIN_OVERLAY_FILE_WRITER_PARTS_H
 
-#include "common/file_io.h"
+#include "folder/file_io.h"
 #include "overlay_file/temp_name.h"
 
 #include <csignal>

@@ -1,7 +1,7 @@
 #include "tessorin.h"
 
-#include "image/bitmap_fields.h"
-#include "image/bitmap_file.h"
+#include "folder/bitmap_fields.h"
+#include "folder/bitmap_file.h"
 #include "render/output_size.h"
 #include "render/row_render.h"
 #include "render/scale_plan.h"

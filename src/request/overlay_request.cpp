@@ -1,6 +1,6 @@
 #include "tessorin.h"
 
-#include "common/file_io.h"
+#include "folder/file_io.h"
 #include "folder/overlay_folder.h"
 #include "mardel.h"
 #include "overlay_file/overlay_store.h"
@@ -32,8 +32,7 @@ int failed(int result) noexcept {
 // mark such a save writes first, and is built again. Anything else under the name (a link is
 // not followed here), whatever it holds, is a finished overlay.
 bool unfinished_save(const char *name) noexcept {
-    const tsr::Descriptor fd(
-        open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const tsr::Descriptor fd(open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     char start[tsr::kOverlayMagicBytes];
     return fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
@@ -87,8 +86,8 @@ extern "C" int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *
     if (max_width == 0 || max_height == 0) {
         return failed(-5);
     }
-    *pos_y = *pos_y * target_height / static_cast<uint32_t>(max_height);
-    *pos_x = *pos_x * target_width / static_cast<uint32_t>(max_width);
+    *pos_y = tsr::rescale_coordinate(*pos_y, target_height, max_height);
+    *pos_x = tsr::rescale_coordinate(*pos_x, target_width, max_width);
 
     char key_name[tsr::kNameBytes];
     if (!tsr::folder_file_name(key_name, path, tsr::kKeyName)) {

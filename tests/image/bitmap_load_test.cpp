@@ -1,6 +1,6 @@
 #include "tessorin.h"
 
-#include "image/bitmap_file.h"
+#include "folder/bitmap_file.h"
 #include "support/alloc_failure.h"
 #include "support/bmp_file.h"
 #include "support/child_process.h"

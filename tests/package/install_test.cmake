@@ -8,6 +8,8 @@
 #                 the pkg-config file (step pkg_config) state the project's version
 #   component     cmake --install --component library: what a device needs, without the
 #                 tool or the stand-in
+#   tools         the authoring guide's install of the components library and tools, as
+#                 written: the tool runs from there, the stand-in with it
 #   pkg_config    the consumer compiled and linked with the flags of tessorin.pc
 #   find_package  the consumer built by a CMake project through find_package(tessorin)
 cmake_minimum_required(VERSION 3.25)
@@ -34,10 +36,14 @@ endif()
 
 # Runs a command, echoing it; fails the test when it fails.
 function(run)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT" "")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;WORKING_DIRECTORY" "")
   list(JOIN arg_UNPARSED_ARGUMENTS " " shown)
   message("$ ${shown}")
-  execute_process(COMMAND ${arg_UNPARSED_ARGUMENTS} RESULT_VARIABLE rc
+  set(where "")
+  if(arg_WORKING_DIRECTORY)
+    set(where WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
+  endif()
+  execute_process(COMMAND ${arg_UNPARSED_ARGUMENTS} ${where} RESULT_VARIABLE rc
                   OUTPUT_VARIABLE out ERROR_VARIABLE out)
   message("${out}")
   if(NOT rc EQUAL 0)
@@ -92,11 +98,12 @@ if(STEP STREQUAL "install")
                ${libdir}/pkgconfig/tessorin.pc
                ${libdir}/cmake/tessorin/tessorin-config.cmake
                ${libdir}/cmake/tessorin/tessorin-config-version.cmake)
-  if(INSTALL_PLATFORM_STANDIN AND NOT EXISTS ${libdir}/libmardel.so)
-    message(FATAL_ERROR "TESSORIN_INSTALL_PLATFORM_STANDIN is on, but libmardel.so is missing")
-  elseif(NOT INSTALL_PLATFORM_STANDIN AND EXISTS ${libdir}/libmardel.so)
-    message(FATAL_ERROR "TESSORIN_INSTALL_PLATFORM_STANDIN is off, but the stand-in "
-                        "libmardel.so was installed")
+  if((INSTALL_PLATFORM_STANDIN OR TOOLS_INSTALL_STANDIN) AND NOT EXISTS ${libdir}/libmardel.so)
+    message(FATAL_ERROR "TESSORIN_INSTALL_PLATFORM_STANDIN is on or the tool is installed, "
+                        "but libmardel.so is missing")
+  elseif(NOT (INSTALL_PLATFORM_STANDIN OR TOOLS_INSTALL_STANDIN) AND EXISTS ${libdir}/libmardel.so)
+    message(FATAL_ERROR "TESSORIN_INSTALL_PLATFORM_STANDIN is off and no tool is installed, "
+                        "but the stand-in libmardel.so was installed")
   endif()
   if(TOOLS AND NOT EXISTS ${prefix}/bin/tessorin-tool)
     message(FATAL_ERROR "the tool is built, but bin/tessorin-tool was not installed")
@@ -135,6 +142,27 @@ elseif(STEP STREQUAL "component")
       message(FATAL_ERROR "the component library also installed ${extra}")
     endif()
   endforeach()
+
+elseif(STEP STREQUAL "tools")
+  if(NOT TOOLS OR EMULATOR)
+    message("SKIPPED: no tool that runs here is built")
+    return()
+  endif()
+  # The block as written, run where "build" is this build and "$PWD/out" a folder of its own.
+  set(top ${WORK_DIR}/tools-component)
+  file(REMOVE_RECURSE ${top})
+  file(MAKE_DIRECTORY ${top})
+  file(CREATE_LINK ${BINARY_DIR} ${top}/build SYMBOLIC)
+  run(bash ${SOURCE_DIR}/scripts/readme_blocks.sh show "test install-tools" OUTPUT block)
+  file(WRITE ${top}/install.sh "${block}")
+  run(bash -euo pipefail ${top}/install.sh WORKING_DIRECTORY ${top})
+  set(tool ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${top}/out/tools/bin/tessorin-tool)
+  run(${tool} sample ${top}/picture.png --size 16x8)
+  run(${tool} import ${top}/picture.png ${top}/overlay --key auto)
+  run(${tool} render ${top}/overlay --max 16x8 --target 8x4 OUTPUT rendered)
+  if(NOT rendered MATCHES "result   0 ")
+    message(FATAL_ERROR "the installed tool's request did not give 0")
+  endif()
 
 elseif(STEP STREQUAL "pkg_config")
   if(NOT PKG_CONFIG)

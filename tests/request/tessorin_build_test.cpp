@@ -134,8 +134,7 @@ TEST_F(Request, WhatStandsUnderTheOverlayNameIsTheAnswerUnlessASaveLeftItUnfinis
         {"link to the key file", S_IFLNK, [](const char *n) { return symlink("pal", n); }, true},
         {"empty file", S_IFREG, file_of(""), true},
         {"header only", S_IFREG, file_of(overlay_bytes(12, 8, kOverlayHeaderBytes)), true},
-        {"a row short", S_IFREG, file_of(overlay_bytes(12, 8, kOverlayHeaderBytes + 24 * 7)),
-         true},
+        {"a row short", S_IFREG, file_of(overlay_bytes(12, 8, kOverlayHeaderBytes + 24 * 7)), true},
         {"no magic", S_IFREG, file_of("og21" + overlay_bytes(12, 8).substr(4)), true},
         // What a save in place that did not finish leaves: built again.
         {"unfinished save", S_IFREG, file_of("og2-" + overlay_bytes(12, 8).substr(4)), false},

@@ -1,6 +1,6 @@
 // Bad input of every kind ends the tool with a non-zero status and a one-line error that
 // names the file (or the option) at fault, never with a crash.
-#include "overlay_file/overlay_store.h"
+#include "folder/overlay_folder.h"
 #include "support/temp_dir.h"
 #include "tools/png_fixture.h"
 #include "tools/tool_process.h"

@@ -2,7 +2,7 @@
 // the line that names the file and the reason and the exit status of its severity; its
 // verdicts on bitmaps and keys agree with what the library does with them; and --fix
 // removes exactly the broken overlay files and the leftovers.
-#include "overlay_file/overlay_store.h"
+#include "folder/overlay_folder.h"
 #include "support/bmp_file.h"
 #include "support/temp_dir.h"
 #include "tools/folder_fixture.h"

@@ -1,13 +1,15 @@
 #include "bmp_writer.h"
 
+#include "folder/bitmap_rules.h"
+
 #include <stdexcept>
 
 namespace tessorin_tool {
 
 namespace {
 
-constexpr uint32_t kHeaderBytes = 54;
-constexpr uint32_t kInfoHeaderBytes = 40;
+constexpr auto kHeaderBytes = static_cast<uint32_t>(tsr::kBitmapHeaderBytes);
+constexpr auto kInfoHeaderBytes = static_cast<uint32_t>(tsr::kBitmapInfoHeaderBytes);
 constexpr uint32_t kPixelsPerMetre = 2835; // 72 dots per inch; the library ignores it
 
 void put16(std::vector<uint8_t> &bytes, std::size_t at, uint32_t value) {

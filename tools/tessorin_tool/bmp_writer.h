@@ -10,7 +10,7 @@
 
 namespace tessorin_tool {
 
-// The bytes of a 24-bit uncompressed bitmap of `image`: a 54-byte header, then the rows
+// The bytes of a 24-bit uncompressed bitmap of `image`: the 54 header bytes, then the rows
 // bottom-up, each pixel blue, green, red. Alpha is dropped. The width must be a multiple
 // of 4, which makes every row a multiple of 4 bytes long, so rows carry no padding.
 std::vector<uint8_t> bmp_bytes(const RgbaImage &image);

@@ -7,7 +7,7 @@
 
 #include "file_status.h"
 
-#include "common/file_io.h"
+#include "folder/file_io.h"
 
 #include <cstdint>
 #include <functional>

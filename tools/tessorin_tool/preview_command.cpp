@@ -2,6 +2,7 @@
 // lets the picture beneath show through.
 #include "command.h"
 #include "messages.h"
+#include "overlay_frame.h"
 #include "overlay_reader.h"
 #include "png_io.h"
 #include "terminal_text.h"
@@ -30,8 +31,14 @@ std::vector<uint8_t> payload_of(const OverlayFile &overlay) {
     return payload;
 }
 
+std::string framed_text(const FrameSettings &frame) {
+    return size_text(frame.target.width, frame.target.height) + " pixels, the overlay at " +
+           std::to_string(frame.at.y) + "," + std::to_string(frame.at.x) + " (y,x)";
+}
+
 int run_preview(const Arguments &arguments) {
     const std::string &png_path = arguments.positional[1];
+    const auto frame = frame_settings(arguments, arguments.positional[0]);
     const OverlayFile overlay = open_overlay(arguments.positional[0]);
     check_overlay(overlay);
     if (overlay.width() == 0 || overlay.height() == 0) {
@@ -42,11 +49,16 @@ int run_preview(const Arguments &arguments) {
                                            ": UYVY holds pixels in pairs");
     }
     const std::vector<uint8_t> payload = payload_of(overlay);
-    write_png(png_path, uyvy_to_rgba(payload, overlay.width(), overlay.height()));
+    const RgbaImage picture = uyvy_to_rgba(payload, overlay.width(), overlay.height());
+    write_png(png_path, frame ? frame_picture(*frame, picture) : picture);
     if (!is_standard_stream(png_path)) {
-        progress() << "wrote " << terminal_safe(png_path) << " (" << overlay.width() << " x "
-                   << overlay.height() << " pixels, "
-                   << transparent_pixels(payload.data(), payload.size()) << " transparent)\n";
+        progress() << "wrote " << terminal_safe(png_path) << " ("
+                   << (frame ? framed_text(*frame)
+                             : size_text(overlay.width(), overlay.height()) + " pixels, " +
+                                   std::to_string(
+                                       transparent_pixels(payload.data(), payload.size())) +
+                                   " transparent")
+                   << ")\n";
     }
     return 0;
 }
@@ -56,14 +68,26 @@ int run_preview(const Arguments &arguments) {
 const Command &preview_command() {
     static const Command command{
         "preview",
-        "preview OVERLAY PNG",
+        "preview OVERLAY PNG [--frame [--point Y,X | --at Y,X] [--target WxH] [--max WxH] "
+        "[--background PNG]]",
         "Reads the overlay file OVERLAY, checks its header and length, converts its UYVY\n"
         "pixels back to RGB and writes them as the RGBA picture PNG. Pixels of the\n"
         "transparent luma 255 (keyed, or outside the picture) get alpha 0. PNG \"-\" writes\n"
         "the picture to standard output. An overlay of more than 8192 x 8192 pixels is\n"
-        "refused, to keep the picture within memory.\n",
+        "refused, to keep the picture within memory.\n\n"
+        "  --frame          write instead what a viewer sees: a picture of the target\n"
+        "                   resolution with the overlay's top-left pixel at the point,\n"
+        "                   over a checkerboard, clipped at the edges\n"
+        "  --point Y,X      the point in maximum-resolution pixels, rescaled as render\n"
+        "                   reports it (default 0,0)\n"
+        "  --at Y,X         the point in target pixels, instead of --point\n"
+        "  --target WxH     the target resolution, when OVERLAY's name (TWxTH_MWxMH)\n"
+        "                   does not give it\n"
+        "  --max WxH        the maximum resolution, for --point, likewise\n"
+        "  --background PNG a picture of the target resolution to show instead of the\n"
+        "                   checkerboard\n",
         2,
-        {},
+        {.options = frame_options(), .flags = {"--frame"}},
         run_preview};
     return command;
 }

@@ -1,9 +1,11 @@
 // The rules of an overlay folder, shared by the library and the authoring tool so that the
-// two cannot disagree: the names in it, the overlay file's header, the colour-key file, the
-// scale steps and what each result of a request means. Plain functions on fixed buffers,
-// usable from code built without the C++ run time.
+// two cannot disagree: the names in it, the bitmap (in bitmap_rules.h), the overlay file's
+// header, the colour-key file, the scale steps and what each result of a request means.
+// Plain functions on fixed buffers, usable from code built without the C++ run time.
 #ifndef TESSORIN_FOLDER_OVERLAY_FOLDER_H
 #define TESSORIN_FOLDER_OVERLAY_FOLDER_H
+
+#include "folder/bitmap_rules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +55,13 @@ struct ScaleSteps {
 inline ScaleSteps scale_steps(const OverlayName &name) noexcept {
     return {static_cast<float>(name.max_height) / static_cast<float>(name.target_height),
             static_cast<float>(name.max_width) / static_cast<float>(name.target_width)};
+}
+
+// One coordinate of the caller's point, from maximum-resolution to target-resolution pixels:
+// in unsigned 32-bit arithmetic (the product modulo 2^32, the maximum taken as unsigned),
+// rounded down. `max` is not 0.
+inline uint32_t rescale_coordinate(uint32_t position, uint32_t target, int32_t max) noexcept {
+    return position * target / static_cast<uint32_t>(max);
 }
 
 // The overlay file's fixed header, written before the UYVY rows, two bytes a pixel; it

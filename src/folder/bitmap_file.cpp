@@ -1,6 +1,6 @@
-#include "image/bitmap_file.h"
+#include "folder/bitmap_file.h"
 
-#include "image/bitmap_fields.h"
+#include "folder/bitmap_fields.h"
 
 #include <unistd.h>
 
@@ -8,24 +8,22 @@ namespace tsr {
 
 namespace {
 
-constexpr std::size_t kFileHeaderBytes = 14;
-
 // The header checks in their order, on the `got` bytes that one read of both headers gave:
 // fewer than 14 is a short file header, 14 to 53 a short info header, exactly as two reads
 // of 14 and 40 bytes would tell.
 BitmapRefusal header_refusal(const uint8_t *h, std::size_t got) noexcept {
     using enum BitmapRefusal;
-    return got < kFileHeaderBytes        ? short_file_header
-           : h[0] != 'B' || h[1] != 'M'  ? signature
-           : le16(h + 6) != 0            ? reserved_1
-           : le16(h + 8) != 0            ? reserved_2
-           : got < kBitmapHeaderBytes    ? short_info_header
-           : le16(h + 26) != 1           ? planes
-           : le16(h + 28) != 24          ? bits_per_pixel
-           : le32(h + 30) != 0           ? compression
-           : (header_width(h) & 3u) != 0 ? width
-           : header_top_down(h)          ? top_down
-                                         : none;
+    return got < kBitmapFileHeaderBytes     ? short_file_header
+           : h[0] != 'B' || h[1] != 'M'     ? signature
+           : header_reserved_1(h) != 0      ? reserved_1
+           : header_reserved_2(h) != 0      ? reserved_2
+           : got < kBitmapHeaderBytes       ? short_info_header
+           : header_planes(h) != 1          ? planes
+           : header_bits_per_pixel(h) != 24 ? bits_per_pixel
+           : header_compression(h) != 0     ? compression
+           : (header_width(h) & 3u) != 0    ? width
+           : header_top_down(h)             ? top_down
+                                            : none;
 }
 
 static_assert(sizeof(off_t) == 8, "every 32-bit pixel offset is a file position");

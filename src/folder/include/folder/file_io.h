@@ -1,7 +1,8 @@
-// The library's file calls: made again when a signal interrupts them, transfers carried on
-// until they are whole, and descriptors closed by their owner.
-#ifndef TESSORIN_COMMON_FILE_IO_H
-#define TESSORIN_COMMON_FILE_IO_H
+// The library's file calls, shared with the tool through the folder module: made again when
+// a signal interrupts them, transfers carried on until they are whole, and descriptors
+// closed by their owner.
+#ifndef TESSORIN_FOLDER_FILE_IO_H
+#define TESSORIN_FOLDER_FILE_IO_H
 
 #include <algorithm>
 #include <cerrno>

@@ -1,47 +1,17 @@
 // An open bitmap file whose headers have been checked: the one place that decides whether a
 // file is a bitmap of the accepted kind, shared by bitmap_load (which reads the pixel block
-// whole), the scaler (which streams it row by row) and the tool's diagnosis of a folder.
-#ifndef TESSORIN_IMAGE_BITMAP_FILE_H
-#define TESSORIN_IMAGE_BITMAP_FILE_H
+// whole), the scaler (which streams it row by row) and report_bitmap (the tool's diagnosis
+// of a folder).
+#ifndef TESSORIN_FOLDER_BITMAP_FILE_H
+#define TESSORIN_FOLDER_BITMAP_FILE_H
 
-#include "common/file_io.h"
+#include "folder/bitmap_rules.h"
+#include "folder/file_io.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace tsr {
-
-constexpr std::size_t kBitmapHeaderBytes = 54;
-
-enum BitmapResult { kBitmapOk, kBitmapNoMemory, kBitmapNotAccepted, kBitmapFileError };
-
-// A reason to refuse a file, carrying in its low four bits the result that bitmap_load gives
-// for it; `order` numbers the checks in the order they run.
-constexpr int bitmap_refusal(int order, BitmapResult result) {
-    return order << 4 | result;
-}
-
-enum class BitmapRefusal {
-    none = bitmap_refusal(0, kBitmapOk),
-    // Not a regular file (after links) that opens; errno may tell why.
-    not_opened = bitmap_refusal(1, kBitmapFileError),
-    short_file_header = bitmap_refusal(2, kBitmapFileError), // fewer than 14 bytes
-    signature = bitmap_refusal(3, kBitmapNotAccepted),       // not "BM"
-    reserved_1 = bitmap_refusal(4, kBitmapNotAccepted),      // 16 bits at byte 6, not 0
-    reserved_2 = bitmap_refusal(5, kBitmapNotAccepted),      // 16 bits at byte 8, not 0
-    short_info_header = bitmap_refusal(6, kBitmapFileError), // fewer than 54 bytes
-    planes = bitmap_refusal(7, kBitmapNotAccepted),          // not 1
-    bits_per_pixel = bitmap_refusal(8, kBitmapNotAccepted),  // not 24
-    compression = bitmap_refusal(9, kBitmapNotAccepted),     // not 0
-    width = bitmap_refusal(10, kBitmapNotAccepted),          // not a multiple of 4
-    top_down = bitmap_refusal(11, kBitmapNotAccepted),       // a negative height
-    // The block of width * height * 3 bytes exceeds the limit of the judging build.
-    block_too_large = bitmap_refusal(12, kBitmapNoMemory),
-    empty_block = bitmap_refusal(13, kBitmapFileError), // never read in full
-    short_block = bitmap_refusal(14, kBitmapFileError), // the file ends before the block
-    // The file cannot be positioned at its block; errno tells why.
-    block_unreachable = bitmap_refusal(15, kBitmapFileError)
-};
 
 class BitmapFile {
   public:

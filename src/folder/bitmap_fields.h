@@ -1,7 +1,7 @@
 // Field access for the header bytes of a bitmap, read little-endian at their file offsets,
 // and the size of the pixel block that they describe.
-#ifndef TESSORIN_IMAGE_BITMAP_FIELDS_H
-#define TESSORIN_IMAGE_BITMAP_FIELDS_H
+#ifndef TESSORIN_FOLDER_BITMAP_FIELDS_H
+#define TESSORIN_FOLDER_BITMAP_FIELDS_H
 
 #include "common/little_endian.h"
 
@@ -17,6 +17,23 @@ inline uint32_t header_pixel_offset(const uint8_t *header) noexcept {
 }
 inline uint32_t header_info_size(const uint8_t *header) noexcept {
     return le32(header + 14);
+}
+
+// The fields that the reader requires to be 0, 0, 1, 24 and 0.
+inline uint16_t header_reserved_1(const uint8_t *header) noexcept {
+    return le16(header + 6);
+}
+inline uint16_t header_reserved_2(const uint8_t *header) noexcept {
+    return le16(header + 8);
+}
+inline uint16_t header_planes(const uint8_t *header) noexcept {
+    return le16(header + 26);
+}
+inline uint16_t header_bits_per_pixel(const uint8_t *header) noexcept {
+    return le16(header + 28);
+}
+inline uint32_t header_compression(const uint8_t *header) noexcept {
+    return le32(header + 30);
 }
 
 // Width and height, from the 54 header bytes as read.

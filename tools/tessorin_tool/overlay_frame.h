@@ -1,0 +1,39 @@
+// preview --frame: the overlay where a viewer sees it, drawn with its top-left pixel at the
+// rescaled point on a picture of the target resolution, over a checkerboard or a given
+// background picture.
+#ifndef TESSORIN_TOOL_OVERLAY_FRAME_H
+#define TESSORIN_TOOL_OVERLAY_FRAME_H
+
+#include "command_line.h"
+#include "rgba_image.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessorin_tool {
+
+// preview's options that only --frame uses.
+const std::vector<std::string> &frame_options();
+
+struct FrameSettings {
+    Size target;
+    Point at; // the overlay's top-left pixel, in target pixels
+    std::optional<std::string> background;
+};
+
+// What preview's options ask of a frame for the overlay file `overlay_path`: the target and
+// maximum resolutions from --target and --max, else from the file's own name; the point
+// from --point (maximum-resolution pixels, rescaled as the library rescales it) or --at
+// (target pixels), else 0,0. Nothing without --frame. Throws UsageError for options that
+// contradict each other or leave the frame unknown.
+std::optional<FrameSettings> frame_settings(const Arguments &arguments,
+                                            const std::string &overlay_path);
+
+// The framed picture of `overlay`, clipped at the frame's edges: the background (or the
+// checkerboard) where the overlay is transparent or absent, the overlay's colour elsewhere.
+RgbaImage frame_picture(const FrameSettings &settings, const RgbaImage &overlay);
+
+} // namespace tessorin_tool
+
+#endif
