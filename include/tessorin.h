@@ -199,8 +199,9 @@ TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCE
  * bytes are "og2-": what a save in place that could not finish leaves, which is built again
  * and replaced. A cache hit reads no more than those four bytes and checks nothing else of
  * the file. Otherwise the overlay is built from "bmp" with the colour key of "pal" (text
- * "%02x%02x%02x", red green blue) and saved with overlay_save's guarantees. A "pal" that is missing, unreadable or not a regular
- * file (after following links: a FIFO, a folder, a device) sets no key; it never blocks.
+ * "%02x%02x%02x", red green blue) and saved with overlay_save's guarantees. A "pal" that is
+ * missing, unreadable or not a regular file (after following links: a FIFO, a folder, a
+ * device) sets no key; it never blocks.
  *  0: the overlay file exists under the name in `path` (found or built); or `path` exists
  *     and is not a directory: then nothing is changed at all.
  * -1: `path` cannot be queried ("Could not find the overlay"); nothing changed.
