@@ -5,9 +5,9 @@
 // second user, a kernel setting or a mount are skipped where the test cannot be root.
 #include "tessorin.h"
 
+#include "folder/temp_name.h"
 #include "overlay_file/new_files.h"
 #include "overlay_file/pattern_matrix.h"
-#include "overlay_file/temp_name.h"
 #include "overlay_file/unprivileged.h"
 #include "support/bmp_file.h"
 #include "support/call_failure.h"

@@ -2,9 +2,9 @@
 // never one that a live writer still holds.
 #include "tessorin.h"
 
+#include "folder/temp_name.h"
 #include "overlay_file/new_files.h"
 #include "overlay_file/pattern_matrix.h"
-#include "overlay_file/temp_name.h"
 #include "overlay_file/unprivileged.h"
 #include "support/call_failure.h"
 #include "support/child_process.h"

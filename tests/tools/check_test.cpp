@@ -1,7 +1,7 @@
 // check finds each problem of an overlay folder, in a folder of its own per problem, with
 // the line that names the file and the reason and the exit status of its severity; its
 // verdicts on bitmaps and keys agree with what the library does with them; and --fix
-// removes exactly the broken overlay files and the leftovers.
+// removes exactly the broken overlay files, the unfinished saves and the leftovers.
 #include "folder/overlay_folder.h"
 #include "support/bmp_file.h"
 #include "support/temp_dir.h"
@@ -419,8 +419,27 @@ TEST(ToolCheck, FindsTheOverlayFilesThatRequestsWouldServeAlthoughTheyAreWrong) 
          "warning  @/.12x8_12x8.7.tmp: left by a save that did not finish; nothing reads it"},
         {"leftover of an earlier version",
          [](const std::string &f) { write_text(f + "/.12x8_12x8.a1b2c3d4.tmp", "og20"); },
-         "warning  @/.12x8_12x8.a1b2c3d4.tmp: left by a save of an earlier version of the "
-         "library that did not finish; nothing reads it, and the library no longer removes it"},
+         "warning  @/.12x8_12x8.a1b2c3d4.tmp: left by a save of a version before 1.1.0 that did "
+         "not finish; nothing reads it, and the library does not remove it"},
+        {"leftover of a save",
+         [](const std::string &f) { write_text(f + "/.12x8_12x8.0123456789ab.tmp", "og20"); },
+         "warning  @/.12x8_12x8.0123456789ab.tmp: left by a save that did not finish"},
+        {"unfinished save in place", edit(kOverlay, [](auto &b) { b[3] = '-'; }),
+         "warning  @/12x8_12x8: a save in place that did not finish: requests build it again"},
+        {"unfinished save in place, cut short",
+         edit(kOverlay,
+              [](auto &b) {
+                  b[3] = '-';
+                  b.resize(40);
+              }),
+         "warning  @/12x8_12x8: a save in place that did not finish: requests build it again"},
+        {"unfinished save behind a link",
+         [](const std::string &f) {
+             edit(kOverlay, [](auto &b) { b[3] = '-'; })(f);
+             fs::create_symlink(kOverlay, f + "/16x16_12x8");
+         },
+         "error    @/16x16_12x8: a save in place that did not finish (it begins with \"og2-\", "
+         "not \"og20\"); requests serve it as it is"},
     };
     for (const OverlayCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -456,9 +475,11 @@ TEST(ToolCheck, FixRemovesExactlyTheBrokenOverlayFilesAndTheLeftovers) {
             write_text(folder + "/" + name, "og20");
         }
     }
-    for (const char *leftover : {".6x4_12x8.0.tmp", ".6x4_12x8.7.tmp", ".6x4_12x8.0z9y8x7w.tmp"}) {
+    for (const char *leftover : {".6x4_12x8.0.tmp", ".6x4_12x8.7.tmp", ".6x4_12x8.0z9y8x7w.tmp",
+                                 ".6x4_12x8.0123456789ab.tmp"}) {
         write_text(folder + "/" + leftover, "og20");
     }
+    write_text(folder + "/8x4_12x8", "og2-"); // an unfinished save in place
 
     const auto fixed = run_tool({"check", folder, "--fix"});
     EXPECT_EQ(fixed.status, 0) << fixed;

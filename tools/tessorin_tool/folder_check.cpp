@@ -40,8 +40,8 @@ Finding size_against_max(const std::string &path, Size size, Size max) {
 
 std::string leftover_reason(Leftover leftover) {
     if (leftover == Leftover::earlier_save) {
-        return "left by a save of an earlier version of the library that did not finish; "
-               "nothing reads it, and the library no longer removes it";
+        return "left by a save of a version before 1.1.0 that did not finish; nothing reads "
+               "it, and the library does not remove it";
     }
     return "left by a save that did not finish; nothing reads it";
 }

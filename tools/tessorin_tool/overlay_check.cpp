@@ -141,6 +141,10 @@ std::optional<Finding> check_overlay_file(const std::string &entry, const tsr::O
     case FileStatus::regular:
         break;
     }
+    if (tsr::unfinished_save(sources.folder->fd(), entry.c_str())) {
+        return Finding{Severity::warning, path,
+                       "a save in place that did not finish: requests build it again", status};
+    }
     if (status.length == 0) {
         return served_broken(path, "empty (0 bytes)", status);
     }

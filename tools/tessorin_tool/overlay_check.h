@@ -1,6 +1,6 @@
-// Whether an overlay file of a folder is what a request should serve. Requests serve any
-// file under an overlay name as it is, so a broken, empty or stale file keeps answering
-// until someone removes it.
+// Whether an overlay file of a folder is what a request should serve. Requests serve
+// anything under an overlay name as it is but a save in place that did not finish, so a
+// broken, empty or stale file keeps answering until someone removes it.
 #ifndef TESSORIN_TOOL_OVERLAY_CHECK_H
 #define TESSORIN_TOOL_OVERLAY_CHECK_H
 
