@@ -2,8 +2,10 @@
 // the line that names the file and the reason and the exit status of its severity; its
 // verdicts on bitmaps and keys agree with what the library does with them; and --fix
 // removes exactly the broken overlay files, the unfinished saves and the leftovers.
+#include "folder/file_io.h"
 #include "folder/overlay_folder.h"
 #include "support/bmp_file.h"
+#include "support/deep_folder.h"
 #include "support/temp_dir.h"
 #include "tools/folder_fixture.h"
 #include "tools/tool_process.h"
@@ -445,6 +447,43 @@ TEST(ToolCheck, FindsTheOverlayFilesThatRequestsWouldServeAlthoughTheyAreWrong) 
         SCOPED_TRACE(c.name);
         const CaseFolder folder({"12x8", "9x5"}, c.prepare);
         expect_finding(folder.path, c.line);
+    }
+}
+
+// Where a folder's path leaves no room for a name in the library's 4096-byte buffers, check
+// says the result that requests give, which render gets from the library: -2 once "pal"
+// does not fit (nor "bmp", as long), -4 where only the overlay file's name does not. Requests
+// then never read the bitmap, which is refused here, so it is not said to give -5.
+TEST(ToolCheck, SaysWhatRequestsGiveWhereNamesDoNotFit) {
+    BmpHeader bits;
+    bits.bits_per_pixel = 32;
+    const struct {
+        std::size_t length; // of the folder's path
+        int result;
+    } cases[] = {{4085, 0}, {4086, -4}, {4091, -4}, {4092, -2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.length);
+        const TempDir dir;
+        const std::string folder = tessorin_test::make_deep_folder(dir.path(), c.length);
+        const tsr::Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(fd, 0);
+        const std::string inside = "/proc/self/fd/" + std::to_string(static_cast<int>(fd)) + "/";
+        write_bmp(inside + "bmp", folder_picture(), bits);
+        write_text(inside + kOverlay, "og20");
+
+        const auto check = run_tool({"check", folder});
+        const auto render = run_tool({"render", folder, "--target", "12x8", "--max", "12x8"});
+        EXPECT_THAT(render.out, HasSubstr("result   " + std::to_string(c.result))) << render;
+        if (c.result == 0) {
+            EXPECT_THAT(check.out, Not(HasSubstr("too long"))) << check;
+            continue;
+        }
+        EXPECT_THAT(check.out, HasSubstr(std::string("is too long for the library's 4096-byte "
+                                                     "names: requests give ") +
+                                         std::to_string(c.result) + " (" +
+                                         tsr::result_meaning(c.result) + ")"))
+            << check;
+        EXPECT_EQ(c.result == -2, check.out.find("give -5") == std::string::npos) << check;
     }
 }
 

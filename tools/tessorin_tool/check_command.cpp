@@ -65,6 +65,8 @@ const Command &check_command() {
         "check DIR [--max WxH] [--fix]",
         "Says what requests would do with the overlay folder DIR, and why, one line per\n"
         "finding (ok, note, warning or error) naming the file:\n"
+        "  - DIR: when its path leaves no room for the name of pal or bmp in the\n"
+        "    library's 4096-byte names, the result every request gives (-2, -3);\n"
         "  - bmp: accepted, or the first reason the library refuses it, in the order of\n"
         "    the library's checks (then requests for new overlays give -5);\n"
         "  - with --max WxH, the bitmap's size against the display's maximum resolution\n"
@@ -79,7 +81,8 @@ const Command &check_command() {
         "    regular file with the right header and length, not older than bmp or pal,\n"
         "    and the same as the overlay the library builds now from them (a link to\n"
         "    nothing or a loop of links there makes requests fail with -6); a save in\n"
-        "    place that did not finish, which requests build again, is a warning;\n"
+        "    place that did not finish, which requests build again, is a warning, and so\n"
+        "    is a name too long with DIR's path, whose requests give -4;\n"
         "  - temporary files of saves that did not finish: .TWxTH_MWxMH.RRRRRRRRRRRR.tmp\n"
         "    (12 hexadecimal digits) and version 1.1.0's .TWxTH_MWxMH.N.tmp, which the\n"
         "    library removes at the next save of that overlay, and those of the versions\n"
