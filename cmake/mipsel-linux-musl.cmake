@@ -35,8 +35,9 @@ set(CMAKE_CXX_LINK_EXECUTABLE
 
 # The C++ headers, apart for the library's own code and for the rest (TessorinFlags.cmake
 # applies them). The specs file drops the compiler's C++ folders; libstdc++'s go back in
-# front of musl's C headers, which its wrappers reach with #include_next. Its configuration
-# is glibc's and tests the glibc version with __GLIBC_PREREQ, which musl lacks: as no glibc.
+# front of musl's C headers, which its wrappers reach with #include_next. Their
+# configuration is glibc's and asks __GLIBC_PREREQ for the glibc version: false here, as
+# on any C library but glibc.
 set(_tessorin_libstdcxx /usr/mipsel-linux-gnu/include/c++/12)
 set(TESSORIN_LIBRARY_CXX_OPTIONS -isystem${_tessorin_libstdcxx}
     -isystem${_tessorin_libstdcxx}/mipsel-linux-gnu "-D__GLIBC_PREREQ(...)=0")
@@ -48,15 +49,7 @@ if(NOT _tessorin_in_try_compile AND (NOT DEFINED TESSORIN_BUILD_TESTS OR TESSORI
   include(${CMAKE_CURRENT_LIST_DIR}/ZigMuslCxxRuntime.cmake)
 endif()
 
-find_program(CMAKE_OBJDUMP mipsel-linux-gnu-objdump)
-find_program(CMAKE_READELF mipsel-linux-gnu-readelf)
-find_program(CMAKE_NM mipsel-linux-gnu-nm)
-find_program(CMAKE_STRIP mipsel-linux-gnu-strip)
-
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/MipselBinaryTools.cmake)
 
 # The programs run under the emulator with a root of their own that holds musl's loader
 # alone, the interpreter their headers name; they find the project's libraries through
