@@ -36,3 +36,13 @@ set(TESSORIN_STRICT_WARNINGS
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND TESSORIN_STRICT_WARNINGS -Wduplicated-cond -Wlogical-op)
 endif()
+
+# A toolchain whose compiler has no C++ library of its own for the target gives C++ options
+# apart for the library's own code, marked by the TESSORIN_LIBRARY_CODE property of its
+# targets, and for the rest (cmake/mipsel-linux-musl.cmake: libstdc++'s headers alone for
+# the library, which needs no C++ run time; libc++ for the test programs).
+if(TESSORIN_LIBRARY_CXX_OPTIONS OR TESSORIN_PROGRAM_CXX_OPTIONS)
+  set(_tessorin_library_code $<BOOL:$<TARGET_PROPERTY:TESSORIN_LIBRARY_CODE>>)
+  add_compile_options(
+    "$<$<COMPILE_LANGUAGE:CXX>:$<IF:${_tessorin_library_code},${TESSORIN_LIBRARY_CXX_OPTIONS},${TESSORIN_PROGRAM_CXX_OPTIONS}>>")
+endif()

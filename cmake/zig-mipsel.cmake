@@ -94,17 +94,7 @@ set(CMAKE_RANLIB ${TESSORIN_ZIG_DIR}/zig-ranlib CACHE FILEPATH "")
 set(CMAKE_C_FLAGS_INIT -Wno-unknown-warning-option)
 set(CMAKE_CXX_FLAGS_INIT -Wno-unknown-warning-option)
 
-# Binary tools of the build machine that read MIPS objects: the checks of the test command
-# and the shared-object tests use them.
-find_program(CMAKE_OBJDUMP mipsel-linux-gnu-objdump)
-find_program(CMAKE_READELF mipsel-linux-gnu-readelf)
-find_program(CMAKE_NM mipsel-linux-gnu-nm)
-find_program(CMAKE_STRIP mipsel-linux-gnu-strip)
-
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/MipselBinaryTools.cmake)
 
 # The smallest emulated core with what the build needs: 4Kc is release 1 without an FPU,
 # 24Kc release 2 without one, 74Kf release 2 with one.

@@ -200,8 +200,7 @@ void tool_text_seeds(const std::string &folder) {
     const char *const texts[] = {"808080\n",
                                  "#ff00ff",
                                  "ff 00 ff",
-                                 "\xEF\xBB\xBF"
-                                 "808080",
+                                 "\357\273\277808080", // a byte-order mark before the key
                                  "x\x1b]0;title\a\r\nok \x1b[2J",
                                  "\xC2\x9B\xC3\xA9\xFF\xED\xA0\x80"};
     int n = 0;

@@ -5,6 +5,7 @@
 # and the C library versions the build needs:
 #
 #   suite    the whole suite under the emulated core, with the build's own C library
+#            (a musl row of Debian's gcc: dynamic programs under musl's loader)
 #   package  the library alone, its shared-object checks, and a C program that loads it
 #            under the emulated core (on Debian's glibc, which is release 2, hard float)
 #   library  the library alone and its shared-object checks: nothing here runs its userland
@@ -13,25 +14,29 @@
 #   r1     no instruction that only release 2 has (in the library and every test program)
 #   soft   no FPU instruction
 #   glibc  no symbol version above the row's glibc minimum
+#   musl   (Debian's gcc with musl) the test programs and the installed library's consumer
+#          load with musl's loader and need no library but musl's, the stand-in and ours
 #
 #   bash scripts/device_matrix.sh list          NAME<TAB>LABEL for every row
 #   bash scripts/device_matrix.sh run NAME      build, run and check one row
 #   bash scripts/device_matrix.sh flags NAME    the row's CMake arguments
 #
 # Run as root, it first installs what it needs when it is missing: Debian's cross toolchain
-# and emulator, and the Zig toolchain (scripts/zig_toolchain.sh) into its cache.
+# and emulator, Debian's musl for mipsel for the row that uses it, and the Zig toolchain
+# (scripts/zig_toolchain.sh) into its cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-# name           toolchain isa float libc  glibc cpu  runs
+# name               toolchain   isa float libc  glibc cpu  runs
 rows=(
-    "debian-r2-hard  debian    r2  hard  glibc 2.33  74Kf suite"
-    "r2-hard-glibc   zig       r2  hard  glibc 2.17  74Kf package"
-    "r1-soft-glibc   zig       r1  soft  glibc 2.17  -    library"
-    "r1-soft-musl    zig       r1  soft  musl  -     4Kc  suite"
-    "r2-soft-musl    zig       r2  soft  musl  -     24Kc suite"
-    "r2-hard-musl    zig       r2  hard  musl  -     74Kf suite"
+    "debian-r2-hard      debian      r2  hard  glibc 2.33  74Kf suite"
+    "r2-hard-glibc       zig         r2  hard  glibc 2.17  74Kf package"
+    "r1-soft-glibc       zig         r1  soft  glibc 2.17  -    library"
+    "r1-soft-musl        zig         r1  soft  musl  -     4Kc  suite"
+    "r2-soft-musl        zig         r2  soft  musl  -     24Kc suite"
+    "r2-hard-musl        zig         r2  hard  musl  -     74Kf suite"
+    "r2-hard-musl-shared debian-musl r2  hard  musl  -     74Kf suite"
 )
 
 # Release 2 added these to MIPS32: bit-field insert and extract, sign extension of bytes and
@@ -59,6 +64,7 @@ label() {
     local what="$isa $float $libc"
     [[ $libc == glibc ]] && what+=" $glibc"
     [[ $toolchain == debian ]] && what+=", Debian g++"
+    [[ $toolchain == debian-musl ]] && what+=", Debian gcc, shared library"
     [[ $runs == suite ]] || what+=", library only"
     if [[ $cpu == - ]]; then
         echo "build ($what)"
@@ -68,20 +74,25 @@ label() {
 }
 
 flags() {
-    local zig_dir
+    local zig_dir file
     if [[ $toolchain == debian ]]; then
         echo "-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/mipsel-linux-gnu.cmake"
     else
+        # The Zig rows' compiler; the musl row of Debian's gcc takes its tests' libc++ from it.
         zig_dir=$(bash scripts/zig_toolchain.sh) || {
             echo "device_matrix.sh: the Zig toolchain for $name is not there (see above)" >&2
             return 1
         }
-        echo "-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/zig-mipsel.cmake"
+        file=zig-mipsel
+        [[ $toolchain == debian-musl ]] && file=mipsel-linux-musl
+        echo "-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/$file.cmake"
         echo "-DTESSORIN_ZIG_DIR=$zig_dir"
-        echo "-DTESSORIN_MIPS_ISA=$isa"
-        echo "-DTESSORIN_MIPS_FLOAT=$float"
-        echo "-DTESSORIN_MIPS_LIBC=$libc"
-        [[ $libc == glibc ]] && echo "-DTESSORIN_GLIBC_MIN=$glibc"
+        if [[ $toolchain == zig ]]; then
+            echo "-DTESSORIN_MIPS_ISA=$isa"
+            echo "-DTESSORIN_MIPS_FLOAT=$float"
+            echo "-DTESSORIN_MIPS_LIBC=$libc"
+            [[ $libc == glibc ]] && echo "-DTESSORIN_GLIBC_MIN=$glibc"
+        fi
     fi
     [[ $cpu == - ]] || echo "-DTESSORIN_QEMU_CPU=$cpu"
 }
@@ -156,6 +167,30 @@ check_elf() {
     echo "ELF: 32-bit little-endian MIPS, $arch, $fp, legacy NaN: $*"
 }
 
+# check_musl_programs DIR: the test programs, and the consumer that the install test built
+# against the installed library, are dynamic programs of musl's loader that need musl's
+# libc.so and only the project's libraries beside it (no C++ library, no glibc); the
+# consumer needs libtessorin.so.
+check_musl_programs() {
+    local dir=$1 file details needed consumer=$1/tests/package/install_test/find_package_consumer/consumer
+    local -a programs
+    mapfile -t programs < <(find "$dir/tests" -maxdepth 2 -type f -name '*_tests' -perm -u+x | sort)
+    programs+=("$consumer")
+    for file in "${programs[@]}"; do
+        details=$(mipsel-linux-gnu-readelf -l -d -W "$file")
+        needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' <<<"$details" | sort | tr '\n' ' ')
+        if ! grep -q 'Requesting program interpreter: /lib/ld-musl-mipsel.so.1\]' <<<"$details" ||
+            [[ " $needed" != *" libc.so "* ]] ||
+            grep -qvxE 'libc\.so|libmardel\.so|libtessorin\.so' < <(tr ' ' '\n' <<<"${needed% }") ||
+            [[ $file == "$consumer" && " $needed" != *" libtessorin.so "* ]]; then
+            echo "device_matrix.sh: $file is not a dynamic musl program of the project's libraries:" >&2
+            grep -E 'interpreter|NEEDED' <<<"$details" >&2
+            return 1
+        fi
+    done
+    echo "musl: ${#programs[@]} programs load with /lib/ld-musl-mipsel.so.1 and need only libc.so and ours"
+}
+
 run_row() {
     local dir=build/device/$name files=() configure_text
     local -a configure
@@ -195,6 +230,24 @@ run_row() {
     if [[ $libc == glibc ]]; then
         check_glibc "$dir/src/libtessorin.so"
     fi
+    if [[ $toolchain == debian-musl ]]; then
+        check_musl_programs "$dir"
+    fi
+}
+
+# Debian's musl for mipsel, for the row that uses it. musl-dev:mipsel needs the amd64 cross
+# gcc and musl:mipsel only, not libc6:mipsel, whose version would have to match the host's
+# libc6 exactly. A :mipsel package needs the architecture in dpkg's list first.
+install_musl() {
+    if ! dpkg --print-foreign-architectures | grep -qx mipsel; then
+        if [[ $(id -u) -ne 0 ]]; then
+            echo "device_matrix.sh: $name needs musl-dev:mipsel; run as root, or add the" \
+                 "mipsel architecture (dpkg --add-architecture mipsel) and install it" >&2
+            exit 1
+        fi
+        dpkg --add-architecture mipsel
+    fi
+    install_missing device_matrix.sh musl-dev:mipsel
 }
 
 case ${1:-} in
@@ -212,6 +265,7 @@ case ${1:-} in
         row "$2"
         install_missing device_matrix.sh cmake make g++-mipsel-linux-gnu binutils-mipsel-linux-gnu \
             qemu-user
+        [[ $toolchain == debian-musl ]] && install_musl
         run_row
         ;;
     *)

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -11,10 +10,22 @@ namespace tsr {
 
 namespace {
 
-struct FolderListingClose {
-    void operator()(DIR *listing) const noexcept { closedir(listing); }
+// A folder listing, closed with its descriptor when it goes.
+class FolderListing {
+  public:
+    explicit FolderListing(DIR *listing) noexcept : listing_(listing) {}
+    FolderListing(const FolderListing &) = delete;
+    FolderListing &operator=(const FolderListing &) = delete;
+    ~FolderListing() {
+        if (listing_ != nullptr) {
+            closedir(listing_);
+        }
+    }
+    DIR *get() const noexcept { return listing_; }
+
+  private:
+    DIR *listing_;
 };
-using FolderListing = std::unique_ptr<DIR, FolderListingClose>;
 
 // Whether `entry` is a temporary name for `name`, of this version or of version 1.1.0.
 bool is_temp_of(const char *entry, const char *name) noexcept {
@@ -69,7 +80,7 @@ bool names_file(int folder, const char *entry, int fd) noexcept {
 void remove_dead_temps(int folder, const char *name) noexcept {
     Descriptor listed(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const FolderListing listing(listed < 0 ? nullptr : fdopendir(listed));
-    if (!listing) {
+    if (listing.get() == nullptr) {
         return; // a folder that may not be read is not cleaned
     }
     listed.release(); // closed with the listing

@@ -33,17 +33,23 @@ static_assert(weight::kYR + weight::kYG + weight::kYB == 1024);
 static_assert(std::endian::native == std::endian::little,
               "a pixel read as a word holds blue in its low byte");
 
-// A pixel's colour as one word, for comparisons: its blue, green and red bytes in bits 8 to
-// 31. The word read holds a fourth byte, which belongs to the next pixel (or to a spare
-// byte after the row) and is shifted out. Copied into a packed record, the four bytes are
-// one unaligned word load for GCC and clang alike: clang does not merge four byte loads
-// into one, and GCC copies a plain uint32_t through the stack.
-inline uint32_t colour_word(const uint8_t *bgr) noexcept {
+// A pixel's bytes from `bgr` on as one word: its blue, green and red bytes in bits 0 to 23
+// and a fourth byte above them, which belongs to the next pixel (or to a spare byte after
+// the row). Copied into a packed record, the four bytes are one unaligned word load for
+// GCC and clang alike: clang does not merge four byte loads into one, and GCC copies a
+// plain uint32_t through the stack.
+inline uint32_t pixel_bytes(const uint8_t *bgr) noexcept {
     struct [[gnu::packed]] Unaligned {
         uint32_t word;
     } read;
     std::memcpy(&read, bgr, 4);
-    return read.word << 8;
+    return read.word;
+}
+
+// A pixel's colour as one word, for comparisons: its blue, green and red bytes in bits 8 to
+// 31, the fourth byte shifted out.
+inline uint32_t colour_word(const uint8_t *bgr) noexcept {
+    return pixel_bytes(bgr) << 8;
 }
 
 // A colour key. Each component is compared as a whole 32-bit value with its byte, so a
@@ -166,12 +172,21 @@ static_assert(every_form_gives_the_rounded_mean(0) && every_form_gives_the_round
 static_assert(every_form_gives_the_rounded_mean(64) && every_form_gives_the_rounded_mean(96));
 } // namespace check
 
-// The four bytes of a pair, Cb Y0 Cr Y1, stored one by one: cheaper than assembling a word.
+// The four bytes of a pair of samples a and b, Cb Y0 Cr Y1, stored one by one: cheaper than
+// assembling a word. Half 0 is Cb and a's luma, half 1 Cr and b's luma.
+inline void store_half(uint8_t *out, int half, Yuv a, Yuv b) noexcept {
+    out[2 * half] = half == 0 ? pair_chroma(a.cb_sum, b.cb_sum) : pair_chroma(a.cr_sum, b.cr_sum);
+    out[2 * half + 1] = static_cast<uint8_t>(half == 0 ? a.y : b.y);
+}
+
+// Makes the luma of a stored half transparent; its chroma stays.
+inline void make_transparent(uint8_t *out, int half) noexcept {
+    out[2 * half + 1] = kTransparentLuma;
+}
+
 inline void store_pair(uint8_t *out, Yuv a, Yuv b) noexcept {
-    out[0] = pair_chroma(a.cb_sum, b.cb_sum);
-    out[1] = static_cast<uint8_t>(a.y);
-    out[2] = pair_chroma(a.cr_sum, b.cr_sum);
-    out[3] = static_cast<uint8_t>(b.y);
+    store_half(out, 0, a, b);
+    store_half(out, 1, a, b);
 }
 
 // The four bytes of a pair of two samples of one colour, as store_pair writes them, in one

@@ -12,17 +12,20 @@ inline void store_word(uint8_t *out, uint32_t word) noexcept {
     std::memcpy(__builtin_assume_aligned(out, 4), &word, 4);
 }
 
-// An inside sample, keyed when its colour is the key's. Most samples differ from the key
-// in red, which settles it with one test; marked unlikely, both compilers branch past the
-// rest of the test instead of computing a flag for a conditional move.
+// Whether an inside sample's colour is the key's. Most samples differ from the key in red,
+// which settles it with one test; marked unlikely, both compilers branch past the rest of
+// the test instead of computing a flag for a conditional move.
+inline bool keyed(const uint8_t *bgr, uint32_t key) noexcept {
+    if (bgr[2] == key >> 24) [[unlikely]] {
+        return colour_word(bgr) == key;
+    }
+    return false;
+}
+
+// An inside sample, transparent when keyed.
 inline Yuv sample(const uint8_t *bgr, uint32_t key, RowMultipliers m) noexcept {
     const Yuv v = convert(bgr, m);
-    if (bgr[2] == key >> 24) [[unlikely]] {
-        if (colour_word(bgr) == key) {
-            return transparent(v);
-        }
-    }
-    return v;
+    return keyed(bgr, key) ? transparent(v) : v;
 }
 
 // Whether two samples are of one colour, red compared first: most samples that change
@@ -31,41 +34,62 @@ inline bool same_colour(const uint8_t *a, const uint8_t *b) noexcept {
     return a[2] == b[2] && a[1] == b[1] && a[0] == b[0];
 }
 
-// Whether the four samples of the group at `offset` are all of the colour `colour`.
-inline bool group_is(const uint8_t *source, const std::size_t *offset, uint32_t colour) noexcept {
-    return colour_word(source + offset[0]) == colour && colour_word(source + offset[1]) == colour &&
-           colour_word(source + offset[2]) == colour && colour_word(source + offset[3]) == colour;
+// Whether the four samples of the group at `offset` are all of the colour of the pixel
+// whose bytes are `bytes`: their bytes differ from those in the fourth byte at most, which
+// one shift of all the differences drops.
+inline bool group_is(const uint8_t *source, const std::size_t *offset, uint32_t bytes) noexcept {
+    uint32_t differs = 0;
+    for (int k = 0; k < 4; ++k) {
+        differs |= pixel_bytes(source + offset[k]) ^ bytes;
+    }
+    return differs << 8 == 0;
+}
+
+// The pair of the samples at s0 and s1, stored at `out`. Where the step is small and the
+// picture smooth, the second sample repeats the first and takes its conversion. Each half
+// is stored as converted and its luma made transparent afterwards where its sample is
+// keyed: the luma goes from the conversion to its store with no merge of a keyed value
+// (for which GCC masks every luma byte), and each test follows a store of its own.
+inline void store_samples(uint8_t *out, const uint8_t *s0, const uint8_t *s1, uint32_t key,
+                          RowMultipliers m) noexcept {
+    const Yuv a = convert(s0, m);
+    const Yuv b = same_colour(s1, s0) ? a : convert(s1, m);
+    store_half(out, 0, a, b);
+    if (keyed(s0, key)) {
+        make_transparent(out, 0);
+    }
+    store_half(out, 1, a, b);
+    if (keyed(s1, key)) {
+        make_transparent(out, 1);
+    }
 }
 
 // Reductions: each pixel samples its own source pixel, so each is converted where it is
-// packed, a group of four at a time. Where the step is small and the picture smooth, the
-// second sample of a pair repeats the first and takes its conversion. Flat areas and the
-// keyed background come in runs of groups of one colour, converted once: each group of
-// the run stores that colour's word. A group is tested for a run only when its first pair
-// repeats a colour. The loop carries nothing from group to group, so that the device's
-// compiler keeps what it needs in registers.
-void reduce(const uint8_t *source, const std::size_t *offset, uint32_t groups, uint32_t key,
-            uint8_t *out) noexcept {
+// packed, a group of four at a time. Flat areas and the keyed background come in runs of
+// groups of one colour, converted once: each group of the run stores that colour's word.
+// A group is tested for a run only when its first pair repeats a colour. The loop carries
+// nothing from group to group, so that the device's compiler keeps what it needs in
+// registers. The rows are marked as not overlapping here as in the caller: GCC needs both
+// to keep the source bytes it read in registers across the stores.
+void reduce(const uint8_t *__restrict source, const std::size_t *offset, uint32_t groups,
+            uint32_t key, uint8_t *__restrict out) noexcept {
     const RowMultipliers m;
     for (const uint8_t *end = out + 8 * std::size_t{groups}; out != end;) {
-        const uint8_t *p[4] = {source + offset[0], source + offset[1], source + offset[2],
-                               source + offset[3]};
-        const Yuv a = sample(p[0], key, m);
-        const bool pair_repeats = same_colour(p[1], p[0]);
-        if (pair_repeats && group_is(source, offset, colour_word(p[0]))) {
-            const uint32_t colour = colour_word(p[0]);
-            const uint32_t word = solid_word(a);
+        const uint8_t *p0 = source + offset[0];
+        const uint8_t *p1 = source + offset[1];
+        if (same_colour(p1, p0) && group_is(source, offset, pixel_bytes(p0))) {
+            const uint32_t bytes = pixel_bytes(p0);
+            const uint32_t word = solid_word(sample(p0, key, m));
             do {
                 store_word(out, word);
                 store_word(out + 4, word);
                 offset += 4;
                 out += 8;
-            } while (out != end && group_is(source, offset, colour));
+            } while (out != end && group_is(source, offset, bytes));
             continue;
         }
-        store_pair(out, a, pair_repeats ? a : sample(p[1], key, m));
-        const Yuv c = sample(p[2], key, m);
-        store_pair(out + 4, c, same_colour(p[3], p[2]) ? c : sample(p[3], key, m));
+        store_samples(out, p0, p1, key, m);
+        store_samples(out + 4, source + offset[2], source + offset[3], key, m);
         offset += 4;
         out += 8;
     }
@@ -124,8 +148,10 @@ void render_groups(const uint8_t *source, const ColumnPlan &c, uint32_t first, u
 
 } // namespace
 
-void render_inside_row(const uint8_t *source, const ColumnPlan &c, ColourKey key, uint8_t *out,
-                       CarriedChroma *carried) noexcept {
+// The source and output rows never overlap: told so, the compilers keep the source bytes
+// they read in registers across the stores instead of reading them again.
+void render_inside_row(const uint8_t *__restrict source, const ColumnPlan &c, ColourKey key,
+                       uint8_t *__restrict out, CarriedChroma *carried) noexcept {
     const uint32_t key_word = key.word();
     if (c.distinct > 0) {
         enlarge(source, c, key_word, out);

@@ -176,12 +176,15 @@ TEST(BitmapLoad, ShortFileIsRefusedBeforeItsBlockIsAllocated) {
     std::vector<uint8_t> tiny = bmp_bytes(varied_picture(4, 2), huge);
     std::vector<uint8_t> one_short = bmp_bytes(varied_picture(8, 5));
     one_short.pop_back();
+    // The path is made outside the counted calls: a C++ library linked statically, as
+    // libc++ is into the musl build's tests, counts the string's allocation too.
+    const std::string path = dir.file("bmp");
     for (const auto &[name, bytes] : {std::pair{"78 bytes claiming 4096 x 4096", tiny},
                                       std::pair{"one pixel byte short", one_short}}) {
         SCOPED_TRACE(name);
-        write_file(dir.file("bmp"), bytes);
+        write_file(path, bytes);
         bitmap *b = kStale;
-        const int calls = count_allocations([&] { EXPECT_EQ(load(dir.file("bmp"), &b), 3); });
+        const int calls = count_allocations([&] { EXPECT_EQ(load(path, &b), 3); });
         EXPECT_EQ(calls, 1) << "only the record";
         EXPECT_EQ(b, nullptr);
     }
@@ -203,6 +206,7 @@ TEST(BitmapLoad, RefusesTopDownFilesAndUnaddressableBlocksBeforeAllocating) {
         {65536, 65536, 1, true},
     };
     TempDir dir;
+    const std::string path = dir.file("bmp");
     for (const Case &c : cases) {
         if (c.only_with_32_bit_size_t && sizeof(std::size_t) != 4) {
             continue;
@@ -211,10 +215,9 @@ TEST(BitmapLoad, RefusesTopDownFilesAndUnaddressableBlocksBeforeAllocating) {
         BmpHeader header;
         header.width = c.width;
         header.height = c.height;
-        write_bmp(dir.file("bmp"), varied_picture(4, 2), header);
+        write_bmp(path, varied_picture(4, 2), header);
         bitmap *b = kStale;
-        const int calls =
-            count_allocations([&] { EXPECT_EQ(load(dir.file("bmp"), &b), c.result); });
+        const int calls = count_allocations([&] { EXPECT_EQ(load(path, &b), c.result); });
         EXPECT_EQ(calls, 1); // the record only
         EXPECT_EQ(b, nullptr);
     }
@@ -252,12 +255,13 @@ TEST(BitmapFile, RefusesABlockBeyondTheLimitItIsGiven) {
 
 TEST(BitmapLoad, EachFailedAllocationGivesOneAndLeavesNothing) {
     TempDir dir;
-    write_bmp(dir.file("bmp"), varied_picture(4, 2));
+    const std::string path = dir.file("bmp");
+    write_bmp(path, varied_picture(4, 2));
     for (int failing : {0, 1}) { // the record, the pixel block
         SCOPED_TRACE(failing);
         AllocationFailure fail(failing);
         bitmap *b = kStale;
-        EXPECT_EQ(load(dir.file("bmp"), &b), 1);
+        EXPECT_EQ(load(path, &b), 1);
         EXPECT_EQ(b, nullptr);
         EXPECT_EQ(fail.calls(), failing + 1);
     }
