@@ -12,8 +12,8 @@ namespace {
 
 constexpr char kTempSuffix[] = ".tmp";
 constexpr std::size_t kSuffixChars = sizeof kTempSuffix - 1;
-constexpr unsigned kSlots = 8;             // version 1.1.0's ".<name>.<slot>.tmp"
-constexpr std::size_t kOldRandomChars = 8; // the random part of the names before 1.1.0
+constexpr unsigned kSlots = 8;             // the digits of the slot form
+constexpr std::size_t kOldRandomChars = 8; // the letters of the letter form
 static_assert(1 + kTempNameKeeps + 1 + kTempRandomChars + kSuffixChars == NAME_MAX,
               "a cut name fills NAME_MAX");
 

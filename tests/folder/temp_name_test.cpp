@@ -1,7 +1,7 @@
 // The temporary names a save gives and the rules that recognise them agree: every name made
 // is recognised with the part of the saved name it keeps, no two names made are the same,
-// and nothing else is recognised but the names of version 1.1.0 and, apart, those of the
-// versions before it.
+// and nothing else is recognised but the names of the slot form and, apart, those of the
+// letter form.
 #include "folder/temp_name.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +85,7 @@ TEST(TempName, RecognisesNothingElse) {
                                      ".a." + random + "0.tmp",           // a digit too many
                                      ".a." + random.substr(1) + "g.tmp", // not hexadecimal
                                      ".a." + random.substr(1) + "A.tmp", // upper case
-                                     ".a.a1b2c3d4.tmp"s,                 // an earlier version's
+                                     ".a.a1b2c3d4.tmp"s,                 // the letter form
                                      "a." + random + ".tmp",
                                      ".a." + random + ".tmp2"}) {
         SCOPED_TRACE(entry == too_long ? "too long" : entry);

@@ -500,7 +500,7 @@ TEST(ToolCheck, FixRemovesExactlyTheBrokenOverlayFilesAndTheLeftovers) {
         ".12x8_12x8.00.tmp",   // two digits for a slot
         ".12x8_12x8.8.tmp",    // beyond the slots a save takes
         ".12x8_12x8.a1b2c3d4", // no suffix
-        ".12x8_12x8.abc.tmp",  // too few random letters for an earlier version's temporary
+        ".12x8_12x8.abc.tmp",  // too few letters for the letter form
         ".bmp.0.tmp",          // not an overlay's temporary file
         ".bmp.a1b2c3d4.tmp",
         "012x8_12x8",      // not a name the library gives

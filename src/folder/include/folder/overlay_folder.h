@@ -42,7 +42,7 @@ bool parse_overlay_name(const char *text, std::size_t length, OverlayName *name)
 
 // What a folder entry that is not an overlay file may be: the new file of an overlay's save
 // that did not finish, under a temporary name that this library's cleaner removes (save) or
-// under one of the versions before 1.1.0, which it leaves (earlier_save); see temp_name.h.
+// under one of the letter form, which it leaves (earlier_save); see temp_name.h.
 enum class Leftover { none, save, earlier_save };
 Leftover leftover_kind(const char *entry, std::size_t length) noexcept;
 

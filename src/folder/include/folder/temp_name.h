@@ -1,6 +1,9 @@
 // The names under which a save's new file stands until it replaces its file: the library's
 // saves and the authoring tool's make them, the library's cleaner and the tool's check
-// recognise them.
+// recognise them. Besides the names made here, overlay folders may hold the names of two
+// other forms, which other releases of the library make (CHANGELOG.md says which): the slot
+// form ".<name>.<one digit from 0 to 7>.tmp" and the letter form ".<name>.<8 letters a-z or
+// digits>.tmp".
 #ifndef TESSORIN_FOLDER_TEMP_NAME_H
 #define TESSORIN_FOLDER_TEMP_NAME_H
 
@@ -21,12 +24,11 @@ bool temp_name(const char *name, char (&temp)[kTempNameBytes]) noexcept;
 // For a temporary name `entry` of `length` bytes that a save may still own, the length of its
 // <name> part, which starts at entry + 1: the whole name when shorter than kTempNameKeeps,
 // else its beginning. Such names are those that temp_name gives for a name that is not
-// empty, and those of version 1.1.0, ".<name>.<slot>.tmp" with one digit from 0 to 7 for the
-// slot; the cleaner removes both. 0 for any other entry.
+// empty, and those of the slot form; the cleaner removes both. 0 for any other entry.
 std::size_t temp_name_stem(const char *entry, std::size_t length) noexcept;
 
-// The same for the names of the versions before 1.1.0, ".<name>.<8 letters a-z or
-// digits>.tmp", which no save of this library owns or removes; 0 for any other entry.
+// The same for the names of the letter form, which no save of this library owns or removes;
+// 0 for any other entry.
 std::size_t old_temp_name_stem(const char *entry, std::size_t length) noexcept;
 
 } // namespace tsr
