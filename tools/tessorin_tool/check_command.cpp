@@ -66,7 +66,7 @@ const Command &check_command() {
         "Says what requests would do with the overlay folder DIR, and why, one line per\n"
         "finding (ok, note, warning or error) naming the file:\n"
         "  - DIR: when its path leaves no room for the name of pal or bmp in the\n"
-        "    library's 4096-byte names, the result every request gives (-2, -3);\n"
+        "    library's 4096-byte names, the result every request gives (-2);\n"
         "  - bmp: accepted, or the first reason the library refuses it, in the order of\n"
         "    the library's checks (then requests for new overlays give -5);\n"
         "  - with --max WxH, the bitmap's size against the display's maximum resolution\n"
