@@ -4,6 +4,7 @@
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -73,13 +74,34 @@ ToolRun collect(const TempDir &capture, int wait_status) {
 
 } // namespace
 
+// Copies the tool and the project's libraries it loads into `stage`, a folder that every
+// user may enter, and returns the copy's path: the build tree may lie where another user
+// cannot reach it (under /root, say). The copy finds the libraries through LD_LIBRARY_PATH,
+// which goes before the build tree's run path.
+std::string stage_tool(const TempDir &stage) {
+    namespace fs = std::filesystem;
+    for (const char *file : {TESSORIN_TOOL_PATH, TESSORIN_LIBRARY_PATH, TESSORIN_PLATFORM_PATH}) {
+        fs::copy_file(file, fs::path(stage.path()) / fs::path(file).filename());
+    }
+    fs::permissions(stage.path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    return stage.file(fs::path(TESSORIN_TOOL_PATH).filename());
+}
+
 ToolRun run_tool_as(const ToolSetting &setting, const std::vector<std::string> &arguments) {
     const TempDir capture;
+    const TempDir stage;
+    ToolSetting run = setting;
     std::vector<std::string> words{TESSORIN_TOOL_PATH};
+    if (setting.user >= 0) {
+        words[0] = stage_tool(stage);
+        run.env.push_back("LD_LIBRARY_PATH=" + stage.path());
+    }
     words.insert(words.end(), arguments.begin(), arguments.end());
     const pid_t child = fork();
     if (child == 0) {
-        exec_tool(capture, setting, words);
+        exec_tool(capture, run, words);
     }
     int wait_status = 0;
     if (child < 0 || waitpid(child, &wait_status, 0) != child) {
