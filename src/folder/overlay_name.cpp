@@ -1,8 +1,6 @@
 #include "folder/overlay_folder.h"
 
-#include "overlay_file/temp_name.h"
-
-#include <cstring>
+#include "folder/temp_name.h"
 
 namespace tsr {
 
@@ -46,28 +44,6 @@ struct Cursor {
     }
 };
 
-bool is_random_char(char c) noexcept {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-// ".<overlay name>.<8 letters a-z or digits>.tmp", as earlier versions of the library named
-// a save's new file.
-bool is_earlier_temporary(const char *entry, std::size_t length) noexcept {
-    constexpr std::size_t kRandomChars = 8;
-    constexpr std::size_t kTail = 1 + kRandomChars + 4; // ".<random>.tmp"
-    if (length <= 1 + kTail || entry[0] != '.' || std::memcmp(entry + length - 4, ".tmp", 4) != 0) {
-        return false;
-    }
-    const char *tail = entry + length - kTail;
-    for (std::size_t i = 1; i <= kRandomChars; ++i) {
-        if (!is_random_char(tail[i])) {
-            return false;
-        }
-    }
-    OverlayName name{};
-    return tail[0] == '.' && parse_overlay_name(entry + 1, length - 1 - kTail, &name);
-}
-
 } // namespace
 
 bool folder_file_name(char (&out)[kNameBytes], const char *directory, const char *file) noexcept {
@@ -97,12 +73,14 @@ bool parse_overlay_name(const char *text, std::size_t length, OverlayName *name)
 
 Leftover leftover_kind(const char *entry, std::size_t length) noexcept {
     // An overlay name is far shorter than the part of a name that a temporary name keeps.
-    OverlayName name{};
-    if (const std::size_t stem = temp_name_stem(entry, length);
-        stem > 0 && parse_overlay_name(entry + 1, stem, &name)) {
+    const auto of_overlay = [&](std::size_t stem) {
+        OverlayName name{};
+        return stem > 0 && parse_overlay_name(entry + 1, stem, &name);
+    };
+    if (of_overlay(temp_name_stem(entry, length))) {
         return Leftover::save;
     }
-    return is_earlier_temporary(entry, length) ? Leftover::earlier_save : Leftover::none;
+    return of_overlay(old_temp_name_stem(entry, length)) ? Leftover::earlier_save : Leftover::none;
 }
 
 } // namespace tsr

@@ -27,7 +27,7 @@ class FolderListing {
     DIR *listing_;
 };
 
-// Whether `entry` is a temporary name for `name`, of this version or of version 1.1.0.
+// Whether `entry` is a temporary name for `name`, of this library or of the slot form.
 bool is_temp_of(const char *entry, const char *name) noexcept {
     const std::size_t stem = temp_name_stem(entry, std::strlen(entry));
     const std::size_t length = std::strlen(name);

@@ -4,7 +4,7 @@
 #define TESSORIN_OVERLAY_FILE_WRITER_PARTS_H
 
 #include "folder/file_io.h"
-#include "overlay_file/temp_name.h"
+#include "folder/temp_name.h"
 
 #include <csignal>
 #include <cstddef>

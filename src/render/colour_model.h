@@ -8,13 +8,13 @@
 #ifndef TESSORIN_RENDER_COLOUR_MODEL_H
 #define TESSORIN_RENDER_COLOUR_MODEL_H
 
+#include "folder/overlay_folder.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace tsr {
-
-constexpr int32_t kTransparentLuma = 255;
 
 // The weights, as Cb = (512 B - 173 R - 339 G) / 1024, Cr = (512 R - 429 G - 82 B) / 1024
 // and Y = (306 R + 601 G + 117 B) / 1024, each rounded down.
@@ -52,16 +52,13 @@ inline uint32_t colour_word(const uint8_t *bgr) noexcept {
     return pixel_bytes(bgr) << 8;
 }
 
-// A colour key. Each component is compared as a whole 32-bit value with its byte, so a
-// component above 255 matches nothing and such a key makes nothing transparent: its word
-// is then 1, which no colour word is.
-struct ColourKey {
-    uint32_t r, g, b;
-
-    uint32_t word() const noexcept {
-        return r <= 255 && g <= 255 && b <= 255 ? r << 24 | g << 16 | b << 8 : 1;
-    }
-};
+// A colour key as a word to compare colour words with. Each component is compared as a
+// whole 32-bit value with its byte, so a component above 255 (kNoKey) matches nothing and
+// such a key makes nothing transparent: its word is then 1, which no colour word is.
+inline uint32_t key_colour_word(ColourKey key) noexcept {
+    return key.r <= 255 && key.g <= 255 && key.b <= 255 ? key.r << 24 | key.g << 16 | key.b << 8
+                                                        : 1;
+}
 
 // A sample's luma and its chroma sums before their division by 1024.
 struct Yuv {

@@ -152,7 +152,7 @@ void render_groups(const uint8_t *source, const ColumnPlan &c, uint32_t first, u
 // they read in registers across the stores instead of reading them again.
 void render_inside_row(const uint8_t *__restrict source, const ColumnPlan &c, ColourKey key,
                        uint8_t *__restrict out, CarriedChroma *carried) noexcept {
-    const uint32_t key_word = key.word();
+    const uint32_t key_word = key_colour_word(key);
     if (c.distinct > 0) {
         enlarge(source, c, key_word, out);
     } else {

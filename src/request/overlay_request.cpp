@@ -1,6 +1,5 @@
 #include "tessorin.h"
 
-#include "folder/file_io.h"
 #include "folder/overlay_folder.h"
 #include "mardel.h"
 #include "overlay_file/overlay_store.h"
@@ -26,18 +25,6 @@ int failed(int result) noexcept {
 }
 [[maybe_unused]] const char *error_text(const char *text, const char *) noexcept {
     return text;
-}
-
-// Whether `name` is a regular file that a save in place did not finish: it starts with the
-// mark such a save writes first, and is built again. Anything else under the name (a link is
-// not followed here), whatever it holds, is a finished overlay.
-bool unfinished_save(const char *name) noexcept {
-    const tsr::Descriptor fd(open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status {};
-    char start[tsr::kOverlayMagicBytes];
-    return fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-           tsr::transfer_all(::read, fd, start, sizeof start) == sizeof start &&
-           std::memcmp(start, tsr::kUnfinishedMagic, sizeof start) == 0;
 }
 
 // Builds the overlay file `name` from the directory's bitmap; returns 0, -5 or -6.
@@ -102,8 +89,9 @@ extern "C" int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *
         return failed(-4);
     }
     // Anything under the overlay name but an unfinished save is the answer: the directory
-    // is the cache.
-    if (stat(path, &status) == 0 && (!S_ISREG(status.st_mode) || !unfinished_save(path))) {
+    // is the cache. A link is not followed to find one.
+    if (stat(path, &status) == 0 &&
+        (!S_ISREG(status.st_mode) || !tsr::unfinished_save(AT_FDCWD, path))) {
         return 0;
     }
     return build_overlay(path, bitmap_name, tsr::read_key_file(key_name).key,

@@ -64,6 +64,7 @@ TEST(OverlayName, TellsTheLeftoversOfSavesFromOtherEntries) {
         const char *entry;
         tsr::Leftover kind;
     } cases[] = {
+        {".720x576_800x600.0123456789ab.tmp", tsr::Leftover::save},
         {".720x576_800x600.0.tmp", tsr::Leftover::save},
         {".720x576_800x600.7.tmp", tsr::Leftover::save},
         {".720x576_800x600.8.tmp", tsr::Leftover::none},
@@ -71,6 +72,7 @@ TEST(OverlayName, TellsTheLeftoversOfSavesFromOtherEntries) {
         {".720x576_800x600.A1B2C3D4.tmp", tsr::Leftover::none},
         {".720x576_800x600.a1b2c3d.tmp", tsr::Leftover::none},
         {".bmp.0.tmp", tsr::Leftover::none},
+        {".bmp.0123456789ab.tmp", tsr::Leftover::none},
         {"720x576_800x600", tsr::Leftover::none},
         {"bmp.tmp", tsr::Leftover::none},
     };

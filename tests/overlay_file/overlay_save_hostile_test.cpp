@@ -5,9 +5,9 @@
 // second user, a kernel setting or a mount are skipped where the test cannot be root.
 #include "tessorin.h"
 
+#include "folder/temp_name.h"
 #include "overlay_file/new_files.h"
 #include "overlay_file/pattern_matrix.h"
-#include "overlay_file/temp_name.h"
 #include "overlay_file/unprivileged.h"
 #include "support/bmp_file.h"
 #include "support/call_failure.h"
@@ -221,7 +221,7 @@ Faults concurrent_requests(NewFiles way) {
     return faults;
 }
 
-// The other user fills every name that version 1.1.0 took, and a few that look random, with
+// The other user fills every name of the slot form, and a few that look random, with
 // links to this user's file and with FIFOs: the save goes on and leaves them all alone.
 Faults planted_names() {
     const SharedFolder shared;
@@ -250,8 +250,8 @@ Faults planted_names() {
            fault_if(read_file(victim) != kOld, "the linked file changed");
 }
 
-// A hard link that the other user made, at a temporary name (of version 1.1.0, which saves
-// still clean up), to a file of this user's whose mode this user may not open: the cleaner
+// A hard link that the other user made, at a temporary name (of the slot form, which saves
+// clean up), to a file of this user's whose mode this user may not open: the cleaner
 // neither opens nor changes it.
 Faults planted_hard_link() {
     const SharedFolder shared;

@@ -4,9 +4,9 @@
 // wherever the folder can be listed.
 #include "tessorin.h"
 
+#include "folder/temp_name.h"
 #include "overlay_file/new_files.h"
 #include "overlay_file/pattern_matrix.h"
-#include "overlay_file/temp_name.h"
 #include "overlay_file/unprivileged.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"

@@ -2,9 +2,9 @@
 // never one that a live writer still holds.
 #include "tessorin.h"
 
+#include "folder/temp_name.h"
 #include "overlay_file/new_files.h"
 #include "overlay_file/pattern_matrix.h"
-#include "overlay_file/temp_name.h"
 #include "overlay_file/unprivileged.h"
 #include "support/call_failure.h"
 #include "support/child_process.h"
@@ -35,8 +35,8 @@ using tessorin_test::TempDir;
 const char kName[] = "720x576_800x600";
 const char kOtherName[] = "640x480_800x600";
 
-// A temporary name for `name` as a save of this version makes one, with the random part
-// given, or of version 1.1.0, with its slot.
+// A temporary name for `name` as a save of this library makes one, with the random part
+// given, or of the slot form, with its slot.
 std::string temp_of(const std::string &name, const std::string &random = "0123456789ab") {
     return "." + name + "." + random + ".tmp";
 }
@@ -112,7 +112,7 @@ TEST(OverlaySaveLeftovers, DeadWritersTemporaryGoesWithTheNextSaveOfItsNameOnly)
 }
 
 // A dead writer's leftover of this user goes, whatever mode lets this user open it, in a
-// folder that can be listed; so do those of version 1.1.0. A leftover that this user cannot
+// folder that can be listed; so do those of the slot form. A leftover that this user cannot
 // open (mode 0, which a writer killed before it gave its temporary owner read and write
 // leaves under a umask that takes both away) is never changed to judge it: it stays, as do
 // those in a folder that may be searched but not listed.
@@ -211,7 +211,7 @@ TEST(OverlaySaveLeftovers, KeepsEverythingElse) {
             held,
             "target",
             temp_of(kOtherName),                  // another name's
-            old_temp_of(kName, 8),                // no slot of version 1.1.0
+            old_temp_of(kName, 8),                // no slot of the slot form
             "." + std::string(kName) + ".00.tmp", // two digits
             temp_of(kName, "0123456789AB"),       // not lower-case hexadecimal
             std::string(kName) + ".0.tmp",        // no leading dot
@@ -248,7 +248,7 @@ TEST(OverlaySaveLeftovers, KeepsEverythingElse) {
 }
 
 // No name is taken from a pool: however many temporaries live writers hold, and whatever
-// stands under the names of version 1.1.0, a save takes a name of its own.
+// stands under the names of the slot form, a save takes a name of its own.
 TEST(OverlaySaveLeftovers, LiveWritersAndPlantedNamesStopNoSave) {
     const PatternMatrix picture(2, 16);
     for (const NewFiles way : kBothWays) {

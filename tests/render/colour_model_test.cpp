@@ -37,7 +37,7 @@ Yuv convert(Colour c, Key key) {
     const uint8_t bgr[4] = {c.b, c.g, c.r, 0x5A}; // the fourth byte must not count
     const tsr::ColourKey k{key.r, key.g, key.b};
     const Yuv v = tsr::convert(bgr, tsr::KnownMultipliers{});
-    return tsr::colour_word(bgr) == k.word() ? tsr::transparent(v) : v;
+    return tsr::colour_word(bgr) == tsr::key_colour_word(k) ? tsr::transparent(v) : v;
 }
 
 PairBytes pack(Yuv a, Yuv b) {

@@ -1,9 +1,9 @@
-// The optimised overlay_scale against the plain walk it replaces: same result, same size
-// and every byte the same, over pictures and steps that reach each of its shortcuts (a
-// column table shared by every row, copied rows, conversions shared between neighbouring
-// pixels, runs of one colour stored as one word, the sample-by-sample end of each row, rows
-// past the picture) and the steps that make no output at all.
-#include "plain_walk.h"
+// overlay_scale against the plain reference computation: the same size and every byte the
+// same, over pictures and steps that reach each of its shortcuts (a column table shared by
+// every row, copied rows, conversions shared between neighbouring pixels, runs of one colour
+// stored as one word, the sample-by-sample end of each row, rows past the picture), and no
+// output (result 1) for the steps that make none.
+#include "reference_overlay.h"
 #include "scaled_overlay.h"
 #include "support/temp_dir.h"
 #include "test_pictures.h"
@@ -88,35 +88,36 @@ std::vector<Key> keys(const Picture &picture) {
     return {kNoKey, key_of(kMagenta), key_of(kWhite), {255, 0, 256}, key_of(corner)};
 }
 
-// The optimised output against the plain walk's: result, size, then every byte.
-testing::AssertionResult same_output(const ScaledOverlay &fast, const ScaledOverlay &plain) {
-    if (fast.result() != plain.result()) {
+// The library's output against the reference's: result, size, then every byte.
+testing::AssertionResult same_output(const ScaledOverlay &library,
+                                     const ReferenceOverlay &expected) {
+    const bool none = expected.width == 0 || expected.height == 0;
+    const matrix *out = library.output();
+    if (library.result() != (none ? 1 : 0) || (out == nullptr) != none) {
         return testing::AssertionFailure()
-               << "result " << fast.result() << ", plain walk " << plain.result();
+               << "result " << library.result() << (out == nullptr ? " without" : " with")
+               << " an output; the reference has " << (none ? "none" : "one");
     }
-    const matrix *f = fast.output();
-    const matrix *p = plain.output();
-    if (f == nullptr || p == nullptr) {
-        return f == p ? testing::AssertionSuccess()
-                      : testing::AssertionFailure() << "one of the outputs is missing";
+    if (none) {
+        return testing::AssertionSuccess();
     }
-    if (f->width != p->width || f->height != p->height) {
+    if (out->width != 2 * expected.width || out->height != expected.height) {
         return testing::AssertionFailure()
-               << f->width << " x " << f->height << " bytes, plain walk " << p->width << " x "
-               << p->height;
+               << out->width << " x " << out->height << " bytes, the reference "
+               << 2 * expected.width << " x " << expected.height;
     }
-    return same_bytes(fast.bytes(), plain.bytes(), f->width);
+    return same_bytes(library.bytes(), expected.bytes, out->width);
 }
 
-void expect_same(const std::string &path, Key key, float step_y, float step_x) {
+void expect_same(const std::string &path, const Picture &picture, Key key, float step_y,
+                 float step_x) {
     SCOPED_TRACE(testing::Message() << "key " << key.r << "," << key.g << "," << key.b << ", steps "
                                     << step_y << ", " << step_x);
-    const ScaledOverlay fast(path, key, step_y, step_x);
-    const ScaledOverlay plain(path, key, step_y, step_x, plain_overlay_scale);
-    EXPECT_TRUE(same_output(fast, plain));
+    const ScaledOverlay library(path, key, step_y, step_x);
+    EXPECT_TRUE(same_output(library, reference_overlay(picture, key, step_y, step_x)));
 }
 
-TEST(OverlayScaleEquivalence, EveryByteAsThePlainWalkGivesIt) {
+TEST(OverlayScaleEquivalence, EveryByteAsTheReferenceGivesIt) {
     TempDir dir;
     for (const Source &s : sources()) {
         SCOPED_TRACE(s.name);
@@ -125,8 +126,8 @@ TEST(OverlayScaleEquivalence, EveryByteAsThePlainWalkGivesIt) {
         for (const Key &key : keys(s.picture)) {
             for (float step : kSteps) {
                 for (float other : kOtherSteps) {
-                    expect_same(path, key, other, step);
-                    expect_same(path, key, step, other);
+                    expect_same(path, s.picture, key, other, step);
+                    expect_same(path, s.picture, key, step, other);
                 }
             }
         }
@@ -144,11 +145,12 @@ TEST(OverlayScaleEquivalence, FullSizeJobs) {
         SCOPED_TRACE(testing::Message()
                      << job.w << " x " << job.h << " to " << job.target_w << " x " << job.target_h);
         const std::string path = dir.file("bmp");
-        write_bmp(path, patchy_picture(job.w, job.h));
+        const Picture picture = patchy_picture(job.w, job.h);
+        write_bmp(path, picture);
         const float step_y = float(job.h) / float(job.target_h);
         const float step_x = float(job.w) / float(job.target_w);
-        expect_same(path, key_of(kMagenta), step_y, step_x);
-        expect_same(path, kNoKey, step_y, step_x);
+        expect_same(path, picture, key_of(kMagenta), step_y, step_x);
+        expect_same(path, picture, kNoKey, step_y, step_x);
     }
 }
 

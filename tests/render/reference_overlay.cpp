@@ -1,7 +1,5 @@
 #include "reference_overlay.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstddef>
 
@@ -10,17 +8,13 @@ namespace render_test {
 namespace {
 
 // Pixels along one axis: the single-precision quotient rounded up, then rounded up to a
-// multiple of 4 in double precision. Both roundings are exact for the sizes modelled here.
+// multiple of 4 in double precision. The library builds sides of 4 to 65532 pixels, which
+// the overlay file's 16-bit sizes hold; any other size (none for a NaN or infinite step, a
+// negative one for a negative step, a vast one for a tiny step) means no output: 0 here.
 uint32_t output_size(uint32_t source, float step) {
     const float quotient = std::ceil(static_cast<float>(source) / step);
-    if (std::isnan(quotient) || quotient == 0.0f) {
-        return 0;
-    }
-    if (!(quotient > 0.0f && quotient <= float(1 << 24))) {
-        ADD_FAILURE() << "the reference does not model a quotient of " << quotient;
-        return 0;
-    }
-    return static_cast<uint32_t>(std::ceil(static_cast<double>(quotient) * 0.25) * 4.0);
+    const double size = std::ceil(static_cast<double>(quotient) * 0.25) * 4.0;
+    return size >= 4.0 && size <= 65535.0 ? static_cast<uint32_t>(size) : 0;
 }
 
 // Division by a positive divisor, rounding toward minus infinity.

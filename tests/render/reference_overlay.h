@@ -17,9 +17,8 @@ struct ReferenceOverlay {
     std::vector<uint8_t> bytes; // height rows of 2 * width bytes, top row first
 };
 
-// The expected output of scaling `picture` with `key` and the steps. Only what the
-// library can build is modelled: positive steps (+inf included) and NaN, with outputs small
-// enough to hold; a width or height of 0 means the library has no output to give.
+// The expected output of scaling `picture` with `key` and any two steps; a width or height
+// of 0 means the library has no output to give (and overlay_scale gives 1).
 ReferenceOverlay reference_overlay(const Picture &picture, Key key, float step_y, float step_x);
 
 } // namespace render_test

@@ -4,9 +4,8 @@
 
 namespace render_test {
 
-ScaledOverlay::ScaledOverlay(const std::string &bitmap_path, Key key, float step_y, float step_x,
-                             Scaler scale)
-    : result_(scale(&out_, bitmap_path.c_str(), key.r, key.g, key.b, step_y, step_x)) {}
+ScaledOverlay::ScaledOverlay(const std::string &bitmap_path, Key key, float step_y, float step_x)
+    : result_(overlay_scale(&out_, bitmap_path.c_str(), key.r, key.g, key.b, step_y, step_x)) {}
 
 std::vector<uint8_t> ScaledOverlay::bytes() const {
     std::vector<uint8_t> all;

@@ -1,5 +1,5 @@
-// One call of overlay_scale, or of a scaler with its signature, on a bitmap file, owning
-// the output it gives; and a comparison of two outputs byte by byte.
+// One call of overlay_scale on a bitmap file, owning the output it gives; and a comparison
+// of two outputs byte by byte.
 #ifndef TESSORIN_TESTS_RENDER_SCALED_OVERLAY_H
 #define TESSORIN_TESTS_RENDER_SCALED_OVERLAY_H
 
@@ -15,14 +15,9 @@
 
 namespace render_test {
 
-// overlay_scale's signature: the library's scaler and the plain walk both have it.
-using Scaler = int (*)(matrix **out, const char *bitmap_path, uint32_t key_r, uint32_t key_g,
-                       uint32_t key_b, float step_y, float step_x);
-
 class ScaledOverlay {
   public:
-    ScaledOverlay(const std::string &bitmap_path, Key key, float step_y, float step_x,
-                  Scaler scale = overlay_scale);
+    ScaledOverlay(const std::string &bitmap_path, Key key, float step_y, float step_x);
     ~ScaledOverlay() { matrix_free(out_); }
     ScaledOverlay(const ScaledOverlay &) = delete;
     ScaledOverlay &operator=(const ScaledOverlay &) = delete;

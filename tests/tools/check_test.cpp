@@ -1,9 +1,11 @@
 // check finds each problem of an overlay folder, in a folder of its own per problem, with
 // the line that names the file and the reason and the exit status of its severity; its
 // verdicts on bitmaps and keys agree with what the library does with them; and --fix
-// removes exactly the broken overlay files and the leftovers.
+// removes exactly the broken overlay files, the unfinished saves and the leftovers.
+#include "folder/file_io.h"
 #include "folder/overlay_folder.h"
 #include "support/bmp_file.h"
+#include "support/deep_folder.h"
 #include "support/temp_dir.h"
 #include "tools/folder_fixture.h"
 #include "tools/tool_process.h"
@@ -419,13 +421,69 @@ TEST(ToolCheck, FindsTheOverlayFilesThatRequestsWouldServeAlthoughTheyAreWrong) 
          "warning  @/.12x8_12x8.7.tmp: left by a save that did not finish; nothing reads it"},
         {"leftover of an earlier version",
          [](const std::string &f) { write_text(f + "/.12x8_12x8.a1b2c3d4.tmp", "og20"); },
-         "warning  @/.12x8_12x8.a1b2c3d4.tmp: left by a save of an earlier version of the "
-         "library that did not finish; nothing reads it, and the library no longer removes it"},
+         "warning  @/.12x8_12x8.a1b2c3d4.tmp: left by a save of a version before 1.1.0 that did "
+         "not finish; nothing reads it, and the library does not remove it"},
+        {"leftover of a save",
+         [](const std::string &f) { write_text(f + "/.12x8_12x8.0123456789ab.tmp", "og20"); },
+         "warning  @/.12x8_12x8.0123456789ab.tmp: left by a save that did not finish"},
+        {"unfinished save in place", edit(kOverlay, [](auto &b) { b[3] = '-'; }),
+         "warning  @/12x8_12x8: a save in place that did not finish: requests build it again"},
+        {"unfinished save in place, cut short",
+         edit(kOverlay,
+              [](auto &b) {
+                  b[3] = '-';
+                  b.resize(40);
+              }),
+         "warning  @/12x8_12x8: a save in place that did not finish: requests build it again"},
+        {"unfinished save behind a link",
+         [](const std::string &f) {
+             edit(kOverlay, [](auto &b) { b[3] = '-'; })(f);
+             fs::create_symlink(kOverlay, f + "/16x16_12x8");
+         },
+         "error    @/16x16_12x8: a save in place that did not finish (it begins with \"og2-\", "
+         "not \"og20\"); requests serve it as it is"},
     };
     for (const OverlayCase &c : cases) {
         SCOPED_TRACE(c.name);
         const CaseFolder folder({"12x8", "9x5"}, c.prepare);
         expect_finding(folder.path, c.line);
+    }
+}
+
+// Where a folder's path leaves no room for a name in the library's 4096-byte buffers, check
+// says the result that requests give, which render gets from the library: -2 once "pal"
+// does not fit (nor "bmp", as long), -4 where only the overlay file's name does not. Requests
+// then never read the bitmap, which is refused here, so it is not said to give -5.
+TEST(ToolCheck, SaysWhatRequestsGiveWhereNamesDoNotFit) {
+    BmpHeader bits;
+    bits.bits_per_pixel = 32;
+    const struct {
+        std::size_t length; // of the folder's path
+        int result;
+    } cases[] = {{4085, 0}, {4086, -4}, {4091, -4}, {4092, -2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.length);
+        const TempDir dir;
+        const std::string folder = tessorin_test::make_deep_folder(dir.path(), c.length);
+        const tsr::Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(fd, 0);
+        const std::string inside = "/proc/self/fd/" + std::to_string(static_cast<int>(fd)) + "/";
+        write_bmp(inside + "bmp", folder_picture(), bits);
+        write_text(inside + kOverlay, "og20");
+
+        const auto check = run_tool({"check", folder});
+        const auto render = run_tool({"render", folder, "--target", "12x8", "--max", "12x8"});
+        EXPECT_THAT(render.out, HasSubstr("result   " + std::to_string(c.result))) << render;
+        if (c.result == 0) {
+            EXPECT_THAT(check.out, Not(HasSubstr("too long"))) << check;
+            continue;
+        }
+        EXPECT_THAT(check.out, HasSubstr(std::string("is too long for the library's 4096-byte "
+                                                     "names: requests give ") +
+                                         std::to_string(c.result) + " (" +
+                                         tsr::result_meaning(c.result) + ")"))
+            << check;
+        EXPECT_EQ(c.result == -2, check.out.find("give -5") == std::string::npos) << check;
     }
 }
 
@@ -442,7 +500,7 @@ TEST(ToolCheck, FixRemovesExactlyTheBrokenOverlayFilesAndTheLeftovers) {
         ".12x8_12x8.00.tmp",   // two digits for a slot
         ".12x8_12x8.8.tmp",    // beyond the slots a save takes
         ".12x8_12x8.a1b2c3d4", // no suffix
-        ".12x8_12x8.abc.tmp",  // too few random letters for an earlier version's temporary
+        ".12x8_12x8.abc.tmp",  // too few letters for the letter form
         ".bmp.0.tmp",          // not an overlay's temporary file
         ".bmp.a1b2c3d4.tmp",
         "012x8_12x8",      // not a name the library gives
@@ -456,9 +514,11 @@ TEST(ToolCheck, FixRemovesExactlyTheBrokenOverlayFilesAndTheLeftovers) {
             write_text(folder + "/" + name, "og20");
         }
     }
-    for (const char *leftover : {".6x4_12x8.0.tmp", ".6x4_12x8.7.tmp", ".6x4_12x8.0z9y8x7w.tmp"}) {
+    for (const char *leftover : {".6x4_12x8.0.tmp", ".6x4_12x8.7.tmp", ".6x4_12x8.0z9y8x7w.tmp",
+                                 ".6x4_12x8.0123456789ab.tmp"}) {
         write_text(folder + "/" + leftover, "og20");
     }
+    write_text(folder + "/8x4_12x8", "og2-"); // an unfinished save in place
 
     const auto fixed = run_tool({"check", folder, "--fix"});
     EXPECT_EQ(fixed.status, 0) << fixed;

@@ -113,21 +113,28 @@ TEST(ToolPreviewFrame, ShowsAGivenBackgroundThroughTheTransparentPixels) {
     EXPECT_THAT(wrong_size.err, HasSubstr("14 x 9 pixels, not the target's 12 x 8")) << wrong_size;
 }
 
-// Options that cannot make a frame are refused before any file is read.
-TEST(ToolPreviewFrame, RefusesOptionsThatLeaveTheFrameUnknown) {
+// Options that cannot make a frame, or only one larger than preview makes, whether they or
+// the file's name give its size, are refused before any file is read.
+TEST(ToolPreviewFrame, RefusesOptionsThatLeaveTheFrameUnknownOrTooLarge) {
     const TempDir dir;
-    const std::string unnamed = dir.file("picture.og"); // never read
     const struct {
         std::vector<std::string> options;
         const char *says;
+        const char *file = "picture.og"; // never read
     } cases[] = {
         {{"--point", "1,1"}, "--point needs --frame"},
         {{"--frame"}, "--frame needs the target resolution"},
         {{"--frame", "--target", "8x4", "--point", "1,1"}, "--point needs the maximum resolution"},
         {{"--frame", "--target", "8x4", "--at", "1,1", "--point", "1,1"}, "give one"},
+        {{"--frame", "--target", "8193x8192"},
+         "--frame: a frame of 8193 x 8192 pixels, more than preview makes (8192 x 8192)"},
+        {{"--frame"},
+         "a frame of 16384 x 16384 pixels, more than preview makes",
+         "16384x16384_16x16"},
     };
     for (const auto &c : cases) {
-        std::vector<std::string> line = {"preview", unnamed, dir.file("out.png")};
+        SCOPED_TRACE(c.says);
+        std::vector<std::string> line = {"preview", dir.file(c.file), dir.file("out.png")};
         line.insert(line.end(), c.options.begin(), c.options.end());
         const auto run = run_tool(line);
         EXPECT_EQ(run.status, 2) << run;

@@ -87,21 +87,22 @@ Finding accepted(const std::string &path, const BitmapReport &r) {
     return {severity, path, text};
 }
 
-BitmapCheck refused(const std::string &path, const std::string &fault) {
-    return {{Severity::error, path, fault + " (requests for new overlays give -5)"}, std::nullopt};
+BitmapCheck refused(const std::string &path, const std::string &fault, bool read) {
+    return {{Severity::error, path, read ? fault + " (requests for new overlays give -5)" : fault},
+            std::nullopt};
 }
 
 } // namespace
 
-BitmapCheck check_bitmap(const Folder &folder, const FileStatus &status) {
+BitmapCheck check_bitmap(const Folder &folder, const FileStatus &status, bool read) {
     const std::string path = folder.shown(status.name);
     if (status.kind != FileStatus::regular) {
-        return refused(path, status.fault);
+        return refused(path, status.fault, read);
     }
     const BitmapReport report =
         tsr::report_bitmap(folder.library_path(status.name).c_str(), kDeviceBlockLimit);
     if (report.refusal != BitmapRefusal::none) {
-        return refused(path, describe(report));
+        return refused(path, describe(report), read);
     }
     return {accepted(path, report), Size{report.width, static_cast<uint32_t>(report.height)}};
 }

@@ -19,8 +19,9 @@ struct BitmapCheck {
 };
 
 // Judges the folder's bitmap, whose status is `status`, as the device's 32-bit build of the
-// library loads it.
-BitmapCheck check_bitmap(const Folder &folder, const FileStatus &status);
+// library loads it; a refusal says that requests give -5 for it unless `read` is false
+// (requests stop before they read it).
+BitmapCheck check_bitmap(const Folder &folder, const FileStatus &status, bool read = true);
 
 } // namespace tessorin_tool
 

@@ -1,6 +1,6 @@
 // check: what requests would do with an overlay folder, and why, one line per finding;
 // with --fix, the removal of the overlay files that requests would serve although they are
-// broken or stale, and of the leftovers of interrupted saves.
+// broken or stale, of unfinished saves in place, and of the leftovers of interrupted saves.
 #include "command.h"
 #include "folder_check.h"
 #include "messages.h"
@@ -65,6 +65,8 @@ const Command &check_command() {
         "check DIR [--max WxH] [--fix]",
         "Says what requests would do with the overlay folder DIR, and why, one line per\n"
         "finding (ok, note, warning or error) naming the file:\n"
+        "  - DIR: when its path leaves no room for the name of pal or bmp in the\n"
+        "    library's 4096-byte names, the result every request gives (-2);\n"
         "  - bmp: accepted, or the first reason the library refuses it, in the order of\n"
         "    the library's checks (then requests for new overlays give -5);\n"
         "  - with --max WxH, the bitmap's size against the display's maximum resolution\n"
@@ -78,14 +80,18 @@ const Command &check_command() {
         "  - every overlay file (TWxTH_MWxMH): requests serve it as it is, so it must be a\n"
         "    regular file with the right header and length, not older than bmp or pal,\n"
         "    and the same as the overlay the library builds now from them (a link to\n"
-        "    nothing or a loop of links there makes requests fail with -6);\n"
-        "  - temporary files of saves that did not finish (.TWxTH_MWxMH.N.tmp, N from 0 to 7),\n"
-        "    and of those of earlier versions of the library (.TWxTH_MWxMH.XXXXXXXX.tmp),\n"
-        "    which the library no longer removes.\n\n"
+        "    nothing or a loop of links there makes requests fail with -6); a save in\n"
+        "    place that did not finish, which requests build again, is a warning, and so\n"
+        "    is a name too long with DIR's path, whose requests give -4;\n"
+        "  - temporary files of saves that did not finish: .TWxTH_MWxMH.RRRRRRRRRRRR.tmp\n"
+        "    (12 hexadecimal digits) and version 1.1.0's .TWxTH_MWxMH.N.tmp, which the\n"
+        "    library removes at the next save of that overlay, and those of the versions\n"
+        "    before (.TWxTH_MWxMH.XXXXXXXX.tmp), which it leaves.\n\n"
         "  --max WxH   the display's maximum resolution\n"
-        "  --fix       remove the broken and stale overlay files and the leftovers, and\n"
-        "              nothing else (not while requests run on the folder): entries of\n"
-        "              the folder checked, a link and never what it leads to\n"
+        "  --fix       remove the broken, stale and unfinished overlay files and the\n"
+        "              leftovers, and nothing else (not while requests run on the\n"
+        "              folder): entries of the folder checked, a link and never what it\n"
+        "              leads to\n"
         "  -q          only the warnings, the errors and the count\n\n"
         "Exit status: 0 clean (ok and notes only), 3 warnings, 4 errors; with --fix the\n"
         "files removed no longer count. 1 when the folder is missing or cannot be read, 2\n"

@@ -2,11 +2,12 @@
 
 #include "tool_error.h"
 
+#include "folder/temp_name.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <sys/random.h>
 
 namespace tessorin_tool {
 
@@ -18,18 +19,14 @@ std::string error_text(int error) {
     return std::strerror(error);
 }
 
-// ".NAME.xxxxxxxx.new", eight random letters and digits: a name no one can plant in advance.
+// A temporary name for a new file that replaces `name`, as the library's saves make one: a
+// name no one can plant in advance.
 std::string unpredictable_name(const std::string &name) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    uint8_t random[8] = {};
-    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    char temporary[tsr::kTempNameBytes];
+    if (!tsr::temp_name(name.c_str(), temporary)) {
         throw ToolError("cannot draw a random name: " + error_text(errno));
     }
-    std::string text = "." + name + ".";
-    for (const uint8_t byte : random) {
-        text += kLetters[byte % (sizeof kLetters - 1)];
-    }
-    return text + ".new";
+    return temporary;
 }
 
 // Creates a new file in `folder` that did not exist before, not through a link.

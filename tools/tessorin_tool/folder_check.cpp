@@ -40,8 +40,8 @@ Finding size_against_max(const std::string &path, Size size, Size max) {
 
 std::string leftover_reason(Leftover leftover) {
     if (leftover == Leftover::earlier_save) {
-        return "left by a save of an earlier version of the library that did not finish; "
-               "nothing reads it, and the library no longer removes it";
+        return "left by a save of a version before 1.1.0 that did not finish; nothing reads "
+               "it, and the library does not remove it";
     }
     return "left by a save that did not finish; nothing reads it";
 }
@@ -52,6 +52,10 @@ std::optional<Finding> check_entry(const std::string &name, const OverlaySources
     const Folder &folder = *sources.folder;
     try {
         if (const auto overlay = parse_overlay_name(name)) {
+            if (const Naming stop = naming(folder.path(), &*overlay); stop.result != 0) {
+                return Finding{Severity::warning, folder.shown(name),
+                               naming_fault(stop) + "; nothing reads it"};
+            }
             return check_overlay_file(name, *overlay, sources);
         }
         if (const Leftover leftover = leftover_kind(name); leftover != Leftover::none) {
@@ -81,7 +85,11 @@ std::vector<Finding> check_folder(const Folder &folder, std::optional<Size> max)
                                         "): requests give -1");
     }
     const OverlaySources sources = read_sources(folder);
-    std::vector<Finding> findings{sources.bitmap.finding};
+    std::vector<Finding> findings;
+    if (sources.naming.result != 0) {
+        findings.push_back({Severity::error, directory, naming_fault(sources.naming)});
+    }
+    findings.push_back(sources.bitmap.finding);
     if (sources.bitmap.size && max) {
         findings.push_back(size_against_max(sources.bitmap_path, *sources.bitmap.size, *max));
     }

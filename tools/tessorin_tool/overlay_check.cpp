@@ -116,11 +116,39 @@ Finding judge_contents(const OverlayFile &file, const FileStatus &status,
 
 } // namespace
 
+Naming naming(const std::string &directory, const tsr::OverlayName *overlay) {
+    char name[tsr::kNameBytes];
+    if (!tsr::folder_file_name(name, directory.c_str(), tsr::kKeyName)) {
+        return {-2, tsr::kKeyName};
+    }
+    if (!tsr::folder_file_name(name, directory.c_str(), tsr::kBitmapName)) {
+        return {-3, tsr::kBitmapName};
+    }
+    if (overlay != nullptr &&
+        !tsr::format_overlay_name(name, sizeof name, directory.c_str(), *overlay)) {
+        tsr::format_overlay_name(name, sizeof name, "", *overlay); // "/TWxTH_MWxMH"
+        return {-4, name + 1};
+    }
+    return {};
+}
+
+std::string naming_fault(const Naming &naming) {
+    return "the path of " + naming.name + " is too long for the library's " +
+           std::to_string(tsr::kNameBytes) + "-byte names: requests give " +
+           std::to_string(naming.result) + " (" + tsr::result_meaning(naming.result) + ")";
+}
+
 OverlaySources read_sources(const Folder &folder) {
+    const Naming names = naming(folder.path());
     const FileStatus bitmap_status = folder.status(tsr::kBitmapName);
     const FileStatus key_status = folder.status(tsr::kKeyName);
-    return {&folder,       folder.shown(tsr::kBitmapName), check_bitmap(folder, bitmap_status),
-            bitmap_status, folder.shown(tsr::kKeyName),    check_key_file(folder, key_status),
+    return {&folder,
+            names,
+            folder.shown(tsr::kBitmapName),
+            check_bitmap(folder, bitmap_status, names.result == 0),
+            bitmap_status,
+            folder.shown(tsr::kKeyName),
+            check_key_file(folder, key_status),
             key_status};
 }
 
@@ -140,6 +168,10 @@ std::optional<Finding> check_overlay_file(const std::string &entry, const tsr::O
         return served_broken(path, status.fault, status);
     case FileStatus::regular:
         break;
+    }
+    if (tsr::unfinished_save(sources.folder->fd(), entry.c_str())) {
+        return Finding{Severity::warning, path,
+                       "a save in place that did not finish: requests build it again", status};
     }
     if (status.length == 0) {
         return served_broken(path, "empty (0 bytes)", status);

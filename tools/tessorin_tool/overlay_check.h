@@ -1,6 +1,6 @@
-// Whether an overlay file of a folder is what a request should serve. Requests serve any
-// file under an overlay name as it is, so a broken, empty or stale file keeps answering
-// until someone removes it.
+// Whether an overlay file of a folder is what a request should serve. Requests serve
+// anything under an overlay name as it is but a save in place that did not finish, so a
+// broken, empty or stale file keeps answering until someone removes it.
 #ifndef TESSORIN_TOOL_OVERLAY_CHECK_H
 #define TESSORIN_TOOL_OVERLAY_CHECK_H
 
@@ -16,9 +16,22 @@
 
 namespace tessorin_tool {
 
+// Where requests on the folder stop for want of room in the library's names, formed with
+// its own rules in its order: the name of "pal" (-2), of "bmp" (-3), then the overlay file's
+// (-4) when one is asked for. Result 0 when every name fits.
+struct Naming {
+    int result = 0;
+    std::string name; // the name that does not fit
+};
+Naming naming(const std::string &directory, const tsr::OverlayName *overlay = nullptr);
+
+// "the path of NAME is too long ...: requests give R (meaning)", for a result that is not 0.
+std::string naming_fault(const Naming &naming);
+
 // What the overlay files of a folder are built from, and what is known of it.
 struct OverlaySources {
     const Folder *folder;
+    Naming naming;           // of the folder's own files
     std::string bitmap_path; // as messages name it
     BitmapCheck bitmap;
     FileStatus bitmap_status;

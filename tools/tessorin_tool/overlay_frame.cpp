@@ -90,6 +90,11 @@ RgbaImage background_of(const FrameSettings &settings) {
 
 } // namespace
 
+std::string beyond_preview(uint32_t width, uint32_t height, const std::string &what) {
+    return size_text(width, height) + " pixels, more than preview " + what + " (" +
+           size_text(kPreviewSide, kPreviewSide) + ")";
+}
+
 const std::vector<std::string> &frame_options() {
     static const std::vector<std::string> options = {"--target", "--max", "--point", "--at",
                                                      "--background"};
@@ -111,6 +116,10 @@ std::optional<FrameSettings> frame_settings(const Arguments &arguments,
     if (!target) {
         throw UsageError("--frame needs the target resolution: the overlay file's name does "
                          "not give it, --target WxH does");
+    }
+    if (!within_preview(target->width, target->height)) {
+        throw UsageError("--frame: a frame of " +
+                         beyond_preview(target->width, target->height, "makes"));
     }
     const auto max = size_option(arguments, "--max", named.max);
     return FrameSettings{*target, frame_point(arguments, *target, max),

@@ -13,6 +13,15 @@
 
 namespace tessorin_tool {
 
+// The largest picture that preview makes, of an overlay or a frame: kPreviewSide squared
+// pixels, so that the picture and its PNG stay within memory.
+constexpr uint32_t kPreviewSide = 8192;
+inline bool within_preview(uint64_t width, uint64_t height) {
+    return width * height <= uint64_t{kPreviewSide} * kPreviewSide;
+}
+// "W x H pixels, more than preview WHAT (8192 x 8192)".
+std::string beyond_preview(uint32_t width, uint32_t height, const std::string &what);
+
 // preview's options that only --frame uses.
 const std::vector<std::string> &frame_options();
 
@@ -26,7 +35,8 @@ struct FrameSettings {
 // maximum resolutions from --target and --max, else from the file's own name; the point
 // from --point (maximum-resolution pixels, rescaled as the library rescales it) or --at
 // (target pixels), else 0,0. Nothing without --frame. Throws UsageError for options that
-// contradict each other or leave the frame unknown.
+// contradict each other or leave the frame unknown, and for a frame beyond kPreviewSide
+// squared.
 std::optional<FrameSettings> frame_settings(const Arguments &arguments,
                                             const std::string &overlay_path);
 

@@ -54,9 +54,14 @@ std::string header_fault(const OverlayFile &file) {
     if (fault.offset == kOverlayHeaderBytes) {
         return "";
     }
+    const std::string magic(tsr::kOverlayMagic, tsr::kOverlayMagicBytes);
+    if (tsr::marks_unfinished_save(file.header.data())) {
+        return "a save in place that did not finish (it begins with \"" +
+               std::string(tsr::kUnfinishedMagic, tsr::kOverlayMagicBytes) + "\", not \"" + magic +
+               "\")";
+    }
     if (fault.offset < tsr::kOverlayMagicBytes) {
-        return "not an overlay file (the magic is not \"" +
-               std::string(tsr::kOverlayMagic, tsr::kOverlayMagicBytes) + "\")";
+        return "not an overlay file (the magic is not \"" + magic + "\")";
     }
     return "header byte " + std::to_string(fault.offset) + " is " + hex(fault.found) +
            ", expected " + hex(fault.expected);

@@ -13,15 +13,11 @@ namespace tessorin_tool {
 
 namespace {
 
-// The largest overlay converted, so that the picture and its PNG stay within memory.
-constexpr uint32_t kPreviewSide = 8192;
-
 // The payload of an overlay no larger than kPreviewSide squared.
 std::vector<uint8_t> payload_of(const OverlayFile &overlay) {
-    if (uint64_t{overlay.width()} * overlay.height() > uint64_t{kPreviewSide} * kPreviewSide) {
-        throw file_error(overlay.path, size_text(overlay.width(), overlay.height()) +
-                                           " pixels, more than preview converts (" +
-                                           size_text(kPreviewSide, kPreviewSide) + ")");
+    if (!within_preview(overlay.width(), overlay.height())) {
+        throw file_error(overlay.path,
+                         beyond_preview(overlay.width(), overlay.height(), "converts"));
     }
     std::vector<uint8_t> payload;
     payload.reserve(overlay.expected_length() - kOverlayHeaderBytes);
@@ -73,19 +69,20 @@ const Command &preview_command() {
         "Reads the overlay file OVERLAY, checks its header and length, converts its UYVY\n"
         "pixels back to RGB and writes them as the RGBA picture PNG. Pixels of the\n"
         "transparent luma 255 (keyed, or outside the picture) get alpha 0. PNG \"-\" writes\n"
-        "the picture to standard output. An overlay of more than 8192 x 8192 pixels is\n"
-        "refused, to keep the picture within memory.\n\n"
-        "  --frame          write instead what a viewer sees: a picture of the target\n"
-        "                   resolution with the overlay's top-left pixel at the point,\n"
-        "                   over a checkerboard, clipped at the edges\n"
-        "  --point Y,X      the point in maximum-resolution pixels, rescaled as render\n"
-        "                   reports it (default 0,0)\n"
-        "  --at Y,X         the point in target pixels, instead of --point\n"
-        "  --target WxH     the target resolution, when OVERLAY's name (TWxTH_MWxMH)\n"
-        "                   does not give it\n"
-        "  --max WxH        the maximum resolution, for --point, likewise\n"
-        "  --background PNG a picture of the target resolution to show instead of the\n"
-        "                   checkerboard\n",
+        "the picture to standard output. An overlay or a frame of more than\n" +
+            size_text(kPreviewSide, kPreviewSide) +
+            " pixels is refused, to keep the picture within memory.\n\n"
+            "  --frame          write instead what a viewer sees: a picture of the target\n"
+            "                   resolution with the overlay's top-left pixel at the point,\n"
+            "                   over a checkerboard, clipped at the edges\n"
+            "  --point Y,X      the point in maximum-resolution pixels, rescaled as render\n"
+            "                   reports it (default 0,0)\n"
+            "  --at Y,X         the point in target pixels, instead of --point\n"
+            "  --target WxH     the target resolution, when OVERLAY's name (TWxTH_MWxMH)\n"
+            "                   does not give it\n"
+            "  --max WxH        the maximum resolution, for --point, likewise\n"
+            "  --background PNG a picture of the target resolution to show instead of the\n"
+            "                   checkerboard\n",
         2,
         {.options = frame_options(), .flags = {"--frame"}},
         run_preview};

@@ -40,10 +40,9 @@ bool format_overlay_name(char *out, std::size_t size, const char *directory,
 // text, which no request looks for.
 bool parse_overlay_name(const char *text, std::size_t length, OverlayName *name) noexcept;
 
-// What a folder entry that is not an overlay file may be: the new file of a save that did
-// not finish, under the name the library gives it or under one of an earlier version
-// (".TWxTH_MWxMH.xxxxxxxx.tmp", eight letters a-z or digits), which the library no longer
-// removes.
+// What a folder entry that is not an overlay file may be: the new file of an overlay's save
+// that did not finish, under a temporary name that this library's cleaner removes (save) or
+// under one of the letter form, which it leaves (earlier_save); see temp_name.h.
 enum class Leftover { none, save, earlier_save };
 Leftover leftover_kind(const char *entry, std::size_t length) noexcept;
 
@@ -73,6 +72,12 @@ constexpr std::size_t kOverlayMagicBytes = 4;
 // last: a file that starts with it is a save that did not finish, which requests build
 // again rather than serve.
 constexpr const char *kUnfinishedMagic = "og2-";
+// Whether a file that begins with the kOverlayMagicBytes bytes at `start` is such a save.
+bool marks_unfinished_save(const uint8_t *start) noexcept;
+// Whether entry `name` of the folder open as `folder` (AT_FDCWD for a path) is an unfinished
+// save that requests build again: a regular file itself, not a link, that begins with the
+// mark. Never waits on a FIFO.
+bool unfinished_save(int folder, const char *name) noexcept;
 void build_overlay_header(uint8_t (&header)[kOverlayHeaderBytes], uint16_t width,
                           uint16_t height) noexcept;
 uint16_t overlay_header_width(const uint8_t *header) noexcept;

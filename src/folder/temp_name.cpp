@@ -1,4 +1,4 @@
-#include "overlay_file/temp_name.h"
+#include "folder/temp_name.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -12,7 +12,8 @@ namespace {
 
 constexpr char kTempSuffix[] = ".tmp";
 constexpr std::size_t kSuffixChars = sizeof kTempSuffix - 1;
-constexpr unsigned kOldSlots = 8; // version 1.1.0's ".<name>.<slot>.tmp"
+constexpr unsigned kSlots = 8;             // the digits of the slot form
+constexpr std::size_t kOldRandomChars = 8; // the letters of the letter form
 static_assert(1 + kTempNameKeeps + 1 + kTempRandomChars + kSuffixChars == NAME_MAX,
               "a cut name fills NAME_MAX");
 
@@ -25,8 +26,16 @@ bool random_bytes(uint8_t *bytes, std::size_t count) noexcept {
     return got == static_cast<long>(count);
 }
 
+bool is_digit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
+
 bool is_hex_digit(char c) noexcept {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    return is_digit(c) || (c >= 'a' && c <= 'f');
+}
+
+bool is_old_random_char(char c) noexcept {
+    return is_digit(c) || (c >= 'a' && c <= 'z');
 }
 
 // The length of the <name> part when `entry` ends in "." + `middle` chars + ".tmp" whose
@@ -78,7 +87,11 @@ std::size_t temp_name_stem(const char *entry, std::size_t length) noexcept {
         return stem;
     }
     return stem_before(entry, length, 1,
-                       [](char c) { return static_cast<unsigned>(c - '0') < kOldSlots; });
+                       [](char c) { return static_cast<unsigned>(c - '0') < kSlots; });
+}
+
+std::size_t old_temp_name_stem(const char *entry, std::size_t length) noexcept {
+    return stem_before(entry, length, kOldRandomChars, is_old_random_char);
 }
 
 } // namespace tsr

@@ -1,7 +1,8 @@
-// The temporary names a save gives and the rule that recognises them agree: every name made
+// The temporary names a save gives and the rules that recognise them agree: every name made
 // is recognised with the part of the saved name it keeps, no two names made are the same,
-// and nothing else is recognised but the names of version 1.1.0.
-#include "overlay_file/temp_name.h"
+// and nothing else is recognised but the names of the slot form and, apart, those of the
+// letter form.
+#include "folder/temp_name.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,28 @@ TEST(TempName, RecognisesTheNamesOfVersion110) {
     }
 }
 
+TEST(TempName, TellsTheNamesOfTheVersionsBefore110Apart) {
+    using namespace std::string_literals;
+    const std::string random(tsr::kTempRandomChars, 'a');
+    const struct {
+        std::string entry;
+        std::size_t stem;
+        std::size_t old_stem;
+    } cases[] = {
+        {".a.a1b2c3d4.tmp", 0, 1},       {".720x576_800x600.0z9y8x7w.tmp", 0, 15},
+        {".a.a1b2c3d.tmp", 0, 0},   // a letter short
+        {".a.A1B2C3D4.tmp", 0, 0},  // upper case
+        {".a.a1b2c3d4.tmp2", 0, 0}, // another ending
+        {"..a1b2c3d4.tmp", 0, 0},   // of an empty name
+        {".a." + random + ".tmp", 1, 0}, {".a.7.tmp", 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(stem_of(c.entry), c.stem);
+        EXPECT_EQ(tsr::old_temp_name_stem(c.entry.data(), c.entry.size()), c.old_stem);
+    }
+}
+
 TEST(TempName, RecognisesNothingElse) {
     using namespace std::string_literals;
     const std::string random(tsr::kTempRandomChars, 'a');
@@ -62,7 +85,7 @@ TEST(TempName, RecognisesNothingElse) {
                                      ".a." + random + "0.tmp",           // a digit too many
                                      ".a." + random.substr(1) + "g.tmp", // not hexadecimal
                                      ".a." + random.substr(1) + "A.tmp", // upper case
-                                     ".a.a1b2c3d4.tmp"s,                 // an earlier version's
+                                     ".a.a1b2c3d4.tmp"s,                 // the letter form
                                      "a." + random + ".tmp",
                                      ".a." + random + ".tmp2"}) {
         SCOPED_TRACE(entry == too_long ? "too long" : entry);
