@@ -14,14 +14,14 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR mips) # as uname -m reports it on the device
 
-# Debian's mipsel-linux-musl-gcc is the cross gcc with musl's specs file: musl's headers,
-# start files and loader instead of glibc's. It is the C compiler, so that whatever runs the
-# compiler alone (a consumer built against the installed library) builds for musl too.
-set(_tessorin_musl_specs /usr/lib/mipsel-linux-musl/musl-gcc.specs)
+# Debian's mipsel-linux-musl-gcc is the cross gcc driven by musl's own driver settings:
+# musl's headers, start files and loader instead of glibc's. It compiles C and C++ alike (by
+# the file's name) and links both, so that whatever runs the compiler alone (a consumer
+# built against the installed library) builds for musl too, and no C++ program gets glibc's
+# libstdc++, which g++ would add.
 set(CMAKE_C_COMPILER mipsel-linux-musl-gcc)
-set(CMAKE_CXX_COMPILER mipsel-linux-gnu-g++)
-set(CMAKE_CXX_FLAGS_INIT "-specs=${_tessorin_musl_specs}")
-# musl's specs file replaces GCC's link line, and with it --eh-frame-hdr, without which
+set(CMAKE_CXX_COMPILER mipsel-linux-musl-gcc)
+# musl's driver settings replace GCC's link line, and with it --eh-frame-hdr, without which
 # the unwinder finds no frame of a dynamic program and every C++ exception terminates.
 # musl's start files define _init and _fini as global symbols, which a shared object would
 # export beside its own functions; a version script that names only them keeps them local.
@@ -29,12 +29,9 @@ set(_tessorin_start_file_symbols ${CMAKE_BINARY_DIR}/CMakeFiles/start-file-symbo
 file(WRITE ${_tessorin_start_file_symbols} "{ local: _init; _fini; };\n")
 set(CMAKE_EXE_LINKER_FLAGS_INIT -Wl,--eh-frame-hdr)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,--eh-frame-hdr -Wl,--version-script=${_tessorin_start_file_symbols}")
-# C++ programs are linked by the C driver too: g++ would add glibc's libstdc++.
-set(CMAKE_CXX_LINK_EXECUTABLE
-    "mipsel-linux-gnu-gcc <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
 
 # The C++ headers, apart for the library's own code and for the rest (TessorinFlags.cmake
-# applies them). The specs file drops the compiler's C++ folders; libstdc++'s go back in
+# applies them). musl's driver settings drop the compiler's C++ folders; libstdc++'s go back in
 # front of musl's C headers, which its wrappers reach with #include_next. Their
 # configuration is glibc's and asks __GLIBC_PREREQ for the glibc version: false here, as
 # on any C library but glibc.
