@@ -148,11 +148,12 @@ TEST_P(OverlaySaveKilled, NameHoldsTheOldOrTheWholeFileAndNoTemporaryStays) {
             EXPECT_TRUE(S_ISLNK(status.st_mode));
         }
         // Temporaries are found by listing the folder: in one that cannot be listed, those of
-        // killed writers of named temporaries stay, at most one a writer. So does one that its
+        // killed writers stay, at most one a writer (of unnamed new files, only a writer
+        // killed between naming its file and the rename leaves one). So does one that its
         // owner may neither read nor write, which is never changed to judge it: a writer
         // killed at the moment of its creation under the umask 0777 leaves one.
         std::vector<std::string> entries = dir.entries();
-        const bool unlisted = GetParam() == NewFiles::named && (c.folder_mode & 0400) == 0;
+        const bool unlisted = (c.folder_mode & 0400) == 0;
         const auto may_stay = [&](const std::string &entry) {
             struct stat left {};
             return tsr::temp_name_stem(entry.data(), entry.size()) == sizeof kName - 1 &&
