@@ -1,5 +1,6 @@
 // info: what an overlay file's header says, and whether the file agrees with it.
 #include "command.h"
+#include "folder/overlay_folder.h"
 #include "overlay_reader.h"
 #include "terminal_text.h"
 #include "tool_error.h"
@@ -64,8 +65,10 @@ const Command &info_command() {
         "info",
         "info OVERLAY",
         "Prints the header fields of the overlay file OVERLAY, whether the header holds\n"
-        "the expected constants, whether the file's length matches 78 + 2 x W x H, and\n"
-        "how many pixels are transparent. Exit status 1 when anything does not match.\n",
+        "the expected constants, whether the file's length matches " +
+            std::to_string(tsr::kOverlayHeaderBytes) +
+            " + 2 x W x H, and\n"
+            "how many pixels are transparent. Exit status 1 when anything does not match.\n",
         1,
         {},
         run_info};

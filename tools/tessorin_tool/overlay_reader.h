@@ -1,4 +1,4 @@
-// Reading overlay files back: the 78-byte header, its checks, and the UYVY payload.
+// Reading overlay files back: the fixed header, its checks, and the UYVY payload.
 #ifndef TESSORIN_TOOL_OVERLAY_READER_H
 #define TESSORIN_TOOL_OVERLAY_READER_H
 

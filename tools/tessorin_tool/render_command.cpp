@@ -236,24 +236,25 @@ const Command &render_command() {
         "render",
         "render DIR --target WxH [--target WxH ...] [--max WxH] [--display N] [--point Y,X]",
         "Asks libtessorin for the overlay of folder DIR (holding \"bmp\" and optionally\n"
-        "\"pal\") at each target resolution, as a host does: one call of tessorin() with a\n"
-        "4096-byte buffer per target. Prints the overlay file's name, whether it was built\n"
-        "now or was already there (a cache hit), the result, the overlay's real size where\n"
-        "it differs from the target (sizes are rounded up to multiples of 4) and the\n"
-        "rescaled point. When the result is -5 it says why, with the diagnosis of 'check';\n"
-        "a cache hit on a broken or stale overlay file is reported as check reports it.\n"
-        "The library's log messages appear on stderr. Overlay files are the same on the\n"
-        "host and on the device, so a device's whole set of resolutions can be built here\n"
-        "and shipped.\n\n"
-        "  --target WxH   a target resolution, width x height; may be given several times\n"
-        "  --max WxH      the display's maximum resolution, reported by the host stand-in\n"
-        "                 of the platform library (sets MARDEL_MAX_RESOLUTION)\n"
-        "  --display N    the display selector handed to the platform (default 0)\n"
-        "  --point Y,X    a point in maximum-resolution pixels to rescale (default 0,0)\n\n"
-        "An overlay larger than its target beyond that rounding (from a bitmap larger than\n"
-        "the maximum resolution) is warned about on stderr.\n\n"
-        "Exit status 0 when every result is 0 and no broken overlay is served, 3 when so\n"
-        "but an overlay is larger than its target, else 1.\n",
+        "\"pal\") at each target resolution, as a host does: one call of tessorin() with a\n" +
+            std::to_string(tsr::kNameBytes) +
+            "-byte buffer per target. Prints the overlay file's name, whether it was built\n"
+            "now or was already there (a cache hit), the result, the overlay's real size where\n"
+            "it differs from the target (sizes are rounded up to multiples of 4) and the\n"
+            "rescaled point. When the result is -5 it says why, with the diagnosis of 'check';\n"
+            "a cache hit on a broken or stale overlay file is reported as check reports it.\n"
+            "The library's log messages appear on stderr. Overlay files are the same on the\n"
+            "host and on the device, so a device's whole set of resolutions can be built here\n"
+            "and shipped.\n\n"
+            "  --target WxH   a target resolution, width x height; may be given several times\n"
+            "  --max WxH      the display's maximum resolution, reported by the host stand-in\n"
+            "                 of the platform library (sets MARDEL_MAX_RESOLUTION)\n"
+            "  --display N    the display selector handed to the platform (default 0)\n"
+            "  --point Y,X    a point in maximum-resolution pixels to rescale (default 0,0)\n\n"
+            "An overlay larger than its target beyond that rounding (from a bitmap larger than\n"
+            "the maximum resolution) is warned about on stderr.\n\n"
+            "Exit status 0 when every result is 0 and no broken overlay is served, 3 when so\n"
+            "but an overlay is larger than its target, else 1.\n",
         1,
         {.options = {"--target", "--max", "--display", "--point"}, .repeatable = {"--target"}},
         run_render};
