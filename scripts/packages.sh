@@ -76,12 +76,18 @@ build_logged() {
 
 # configure_build SCRIPT FOLDER CMAKE_ARGUMENT... configures the build in FOLDER. A folder
 # whose last configure failed, or ran with other arguments (another toolchain, a moved
-# compiler), is configured afresh: CMake keeps the compilers it found in its cache and
-# would otherwise go on using a broken or stale one on every later run.
+# compiler) or with another text of its toolchain file, is configured afresh: CMake keeps
+# the compilers it found in its cache and would otherwise go on using a broken or stale one
+# on every later run.
 configure_build() {
-    local script=$1 folder=$2 wanted
+    local script=$1 folder=$2 wanted argument
     shift 2
     wanted=$(printf '%s\n' "$@")
+    for argument in "$@"; do
+        if [[ $argument == -DCMAKE_TOOLCHAIN_FILE=* ]]; then
+            wanted+=$'\n'$(sha256sum "${argument#*=}")
+        fi
+    done
     if [[ -f $folder/CMakeCache.txt &&
           (! -f $folder/configured-with || $(<"$folder/configured-with") != "$wanted") ]]; then
         echo "$script: $folder was configured otherwise, or its configure failed: configuring afresh" >&2
