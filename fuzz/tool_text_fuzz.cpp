@@ -4,10 +4,10 @@
 #include "require.h"
 #include "support/temp_dir.h"
 
-#include "tessorin_tool/key_file.h"
-#include "tessorin_tool/overlay_reader.h"
-#include "tessorin_tool/terminal_text.h"
-#include "tessorin_tool/tool_error.h"
+#include "tessorin_tool/checks/key_check.h"
+#include "tessorin_tool/folder/overlay_reader.h"
+#include "tessorin_tool/text/terminal_text.h"
+#include "tessorin_tool/text/tool_error.h"
 
 #include <cstdint>
 #include <string>
