@@ -1,7 +1,8 @@
 // Writes the seed corpus of the fuzz targets: make_seeds FOLDER fills FOLDER/overlay_scale,
-// FOLDER/request and FOLDER/tool_text. The seeds are small valid bitmaps, bitmaps with each header
-// field wrong or cut short, the interesting scale steps, colour-key texts, platform answers and
-// every kind of folder entry, each on its own so the fuzzer starts from every path.
+// FOLDER/request, FOLDER/tool_text and FOLDER/tool_png. The seeds are small valid bitmaps,
+// bitmaps with each header field wrong or cut short, the interesting scale steps, colour-key
+// texts, platform answers, every kind of folder entry and PNG files of every colour type, each
+// on its own so the fuzzer starts from every path.
 #include "request_input.h"
 #include "scale_input.h"
 #include "support/bmp_file.h"
@@ -15,6 +16,7 @@
 #include <limits>
 #include <string>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace {
 
@@ -202,7 +204,8 @@ void tool_text_seeds(const std::string &folder) {
                                  "ff 00 ff",
                                  "\357\273\277808080", // a byte-order mark before the key
                                  "x\x1b]0;title\a\r\nok \x1b[2J",
-                                 "\xC2\x9B\xC3\xA9\xFF\xED\xA0\x80"};
+                                 "\xC2\x9B\xC3\xA9\xFF\xED\xA0\x80",
+                                 "ok\xE2\x80\xA8\xE2\x80\xAE\xEF\xBB\xBF"}; // U+2028, U+202E, U+FEFF
     int n = 0;
     for (const char *text : texts) {
         write_seed(folder, "text-" + std::to_string(n++), Bytes(text, text + std::strlen(text)));
@@ -212,6 +215,67 @@ void tool_text_seeds(const std::string &folder) {
     Bytes overlay(header, header + sizeof header);
     overlay.insert(overlay.end(), {128, 255, 128, 16, 128, 16, 128, 255});
     write_seed(folder, "overlay", overlay);
+}
+
+void append_big_endian(Bytes &bytes, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes.push_back(static_cast<uint8_t>(value >> shift));
+    }
+}
+
+void append_chunk(Bytes &png, const char *type, const Bytes &data) {
+    append_big_endian(png, static_cast<uint32_t>(data.size()));
+    const std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    append_big_endian(png, static_cast<uint32_t>(crc32(0, &png[start], png.size() - start)));
+}
+
+// A PNG of `rows` (each with its filter byte) in the colour type and depth given, with the
+// chunks `extra` (type, data) before the pixels.
+Bytes png(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour_type, const Bytes &rows,
+          const std::vector<std::pair<const char *, Bytes>> &extra = {}, uint8_t interlace = 0) {
+    Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    append_big_endian(header, width);
+    append_big_endian(header, height);
+    header.insert(header.end(), {depth, colour_type, 0, 0, interlace});
+    append_chunk(file, "IHDR", header);
+    for (const auto &[type, data] : extra) {
+        append_chunk(file, type, data);
+    }
+    uLongf packed_size = compressBound(rows.size());
+    Bytes packed(packed_size);
+    compress(packed.data(), &packed_size, rows.data(), rows.size());
+    packed.resize(packed_size);
+    append_chunk(file, "IDAT", packed);
+    append_chunk(file, "IEND", {});
+    return file;
+}
+
+// Pictures of each colour type and depth the reader converts, with a palette and its
+// transparency, gamma and colour chunks, interlaced rows, an index past the palette, and a
+// header larger than the tool's largest side.
+void tool_png_seeds(const std::string &folder) {
+    const Bytes rgba_rows = {0, 255, 0, 0, 255, 0, 0, 255, 128, 1, 9, 9, 9, 0, 1, 2, 3, 4};
+    const Bytes palette = {255, 0, 255, 0, 0, 0, 255, 255, 255};
+    const std::vector<std::pair<std::string, Bytes>> seeds = {
+        {"rgba-2x2", png(2, 2, 8, 6, rgba_rows)},
+        {"rgb-3x1", png(3, 1, 8, 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9})},
+        {"grey16-2x1", png(2, 1, 16, 0, {0, 0x12, 0x34, 0xFF, 0xFF})},
+        {"grey-alpha-2x1", png(2, 1, 8, 4, {2, 10, 255, 20, 0})},
+        {"grey2-4x1-trns", png(4, 1, 2, 0, {0, 0x1B}, {{"tRNS", {0, 1}}})},
+        {"palette4-4x2", png(4, 2, 4, 3, {0, 0x01, 0x22, 0, 0x10, 0x02},
+                             {{"PLTE", palette}, {"tRNS", {0}}})},
+        {"palette-index-past", png(2, 1, 8, 3, {0, 0, 7}, {{"PLTE", palette}})},
+        {"gamma-chrm", png(1, 1, 8, 2, {0, 1, 2, 3},
+                           {{"gAMA", {0, 0, 0xB1, 0x8F}}, {"cHRM", Bytes(32, 1)}})},
+        {"interlaced-3x3", png(3, 3, 8, 0, {0, 1, 0, 2, 0, 3, 4, 0, 5, 0, 6, 0, 7, 8, 9}, {}, 1)},
+        {"too-wide", png(16385, 1, 8, 0, {0, 0})},
+    };
+    for (const auto &[name, bytes] : seeds) {
+        write_seed(folder, name, bytes);
+    }
 }
 
 std::string make_folder(const std::string &parent, const char *name) {
@@ -231,5 +295,6 @@ int main(int argc, char **argv) {
     scale_seeds(make_folder(argv[1], "overlay_scale"));
     request_seeds(make_folder(argv[1], "request"));
     tool_text_seeds(make_folder(argv[1], "tool_text"));
+    tool_png_seeds(make_folder(argv[1], "tool_png"));
     return 0;
 }

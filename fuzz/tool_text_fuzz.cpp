@@ -1,6 +1,7 @@
 // The tool's readers of hostile files: the input as an overlay folder's "pal" and as an
 // overlay file, judged as check and info judge them, and as text made safe for a terminal.
-// Checks that the safe text holds no control character and reads back as the input.
+// Checks that the safe text holds no control character, line separator or direction
+// control and reads back as the input.
 #include "require.h"
 #include "support/temp_dir.h"
 
@@ -28,6 +29,12 @@ std::string unescaped(const std::string &safe) {
         if (kind == 'x') {
             text += static_cast<char>(std::stoi(safe.substr(at + 1, 2), nullptr, 16));
             at += 2;
+        } else if (kind == 'u') { // U+2000 to U+FFFF: three bytes of UTF-8
+            const auto point = static_cast<unsigned>(std::stoi(safe.substr(at + 1, 4), nullptr, 16));
+            text += static_cast<char>(0xE0 | point >> 12);
+            text += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (point & 0x3F));
+            at += 4;
         } else {
             text += kind == 'n' ? '\n' : kind == 'r' ? '\r' : kind == 't' ? '\t' : kind;
         }
@@ -43,6 +50,17 @@ void check_terminal_text(const std::string &text) {
         require(
             !(byte == 0xC2 && at + 1 < safe.size() && static_cast<uint8_t>(safe[at + 1]) < 0xA0),
             "a C1 control in safe text");
+        // U+2028, U+2029, U+200B-U+200F, U+202A-U+202E, U+2066-U+2069 and U+FEFF
+        if (byte == 0xE2 && at + 2 < safe.size()) {
+            const auto second = static_cast<uint8_t>(safe[at + 1]);
+            const auto third = static_cast<uint8_t>(safe[at + 2]);
+            require(!(second == 0x80 && ((third >= 0x8B && third <= 0x8F) ||
+                                         (third >= 0xA8 && third <= 0xAE))) &&
+                        !(second == 0x81 && third >= 0xA6 && third <= 0xA9),
+                    "a separator or a direction control in safe text");
+        }
+        require(!(byte == 0xEF && safe.compare(at, 3, "\xEF\xBB\xBF") == 0),
+                "a byte-order mark in safe text");
     }
     require(unescaped(safe) == text, "safe text that does not read back as the input");
 }

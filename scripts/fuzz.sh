@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
 build=build/fuzz
-targets=(overlay_scale request tool_text)
+targets=(overlay_scale request tool_text tool_png)
 seconds=600
 smoke=
 
@@ -58,7 +58,7 @@ run_target() {
         "$corpus" "$build/seeds/$name" >"$build/logs/$name.log" 2>&1
 }
 
-install_missing fuzz.sh cmake make clang libclang-rt-14-dev
+install_missing fuzz.sh cmake make clang libclang-rt-14-dev libpng-dev
 build_targets
 rm -rf "$build/seeds" "$build/logs"
 mkdir -p "$build/logs"

@@ -2,7 +2,7 @@
 
 #include "folder/bitmap_fields.h"
 #include "folder/bitmap_file.h"
-#include "render/output_size.h"
+#include "folder/overlay_size.h"
 #include "render/row_render.h"
 #include "render/scale_plan.h"
 

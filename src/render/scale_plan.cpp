@@ -1,6 +1,6 @@
 #include "render/scale_plan.h"
 
-#include "render/saturate.h"
+#include "common/saturate.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "render/output_size.h"
+#include "folder/overlay_size.h"
 
 #include "scaled_overlay.h"
 #include "support/temp_dir.h"

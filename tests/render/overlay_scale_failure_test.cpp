@@ -1,6 +1,6 @@
 #include "tessorin.h"
 
-#include "render/output_size.h"
+#include "folder/overlay_size.h"
 #include "support/alloc_failure.h"
 #include "support/bmp_file.h"
 #include "support/call_failure.h"

@@ -1,4 +1,4 @@
-#include "render/saturate.h"
+#include "common/saturate.h"
 
 #include <gtest/gtest.h>
 

@@ -102,7 +102,7 @@ TEST_F(ToolBadInput, EndsWithOneLineNamingTheFault) {
         {{"render", "@/empty", "--target", "0x576"}, "--target \"0x576\""},
         {{"render", "@/empty", "--target", "720x576", "--point", "-1,2"}, "--point \"-1,2\""},
         {{"render", "@/empty"}, "--target WxH is required"},
-        {{"render", "@/missing", "--target", "720x576"}, "@/missing: result -1"},
+        {{"render", "@/missing", "--target", "720x576"}, "@/missing: missing: requests give -1"},
         {{"render", "@/text.png", "--target", "720x576"}, "@/text.png: not a directory"},
         {{"render", "@/empty", "--target", "720x576"}, "@/empty: result -5"},
         {{"frobnicate"}, "unknown command \"frobnicate\""},

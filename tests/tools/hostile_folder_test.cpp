@@ -250,10 +250,13 @@ TEST(ToolHostileFolder, FixRemovesTheEntriesItFoundAndNothingTheyLeadTo) {
     EXPECT_EQ(read_file(folder.victim).size(), 11u);
 }
 
-// The folder swapped for a link to another folder just before the first removal: the
-// removal stays in the folder that was checked.
+// The folder swapped for a link to another folder just before the first removal, by the
+// second user, who owns the folder's parent: the removal stays in the folder that was checked.
 TEST(ToolHostileFolder, FixRemovesNothingOutsideTheFolderItChecked) {
     const HostileFolder folder;
+    if (is_root()) {
+        chown(folder.dir.path().c_str(), kOtherUser, kOtherUser);
+    }
     const std::string other = folder.dir.file("roots-folder");
     tessorin_test::make_overlay_folder(other, {"12x8"});
     as_other_user([&] { fifo(folder.at("12x8_12x8")); });

@@ -70,11 +70,11 @@ std::optional<Finding> check_entry(const std::string &name, const OverlaySources
 
 } // namespace
 
-std::vector<Finding> check_folder(const Folder &folder, std::optional<Size> max) {
+void refuse_unopened(const Folder &folder) {
     const std::string &directory = folder.path();
     switch (folder.open_error()) {
     case 0:
-        break;
+        return;
     case ENOENT:
         throw file_error(directory, "missing: requests give -1");
     case ENOTDIR:
@@ -84,6 +84,11 @@ std::vector<Finding> check_folder(const Folder &folder, std::optional<Size> max)
                                         std::string(std::strerror(folder.open_error())) +
                                         "): requests give -1");
     }
+}
+
+std::vector<Finding> check_folder(const Folder &folder, std::optional<Size> max) {
+    const std::string &directory = folder.path();
+    refuse_unopened(folder);
     const OverlaySources sources = read_sources(folder);
     std::vector<Finding> findings;
     if (sources.naming.result != 0) {

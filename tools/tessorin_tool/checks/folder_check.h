@@ -14,6 +14,9 @@
 
 namespace tessorin_tool {
 
+// Throws ToolError, saying what requests give, when `folder` could not be opened.
+void refuse_unopened(const Folder &folder);
+
 // Throws ToolError when `folder` could not be opened.
 std::vector<Finding> check_folder(const Folder &folder, std::optional<Size> max);
 

@@ -2,6 +2,9 @@
 
 #include "tessorin_tool/folder/overlay_reader.h"
 
+#include "folder/name_state.h"
+#include "folder/overlay_size.h"
+
 #include "tessorin.h"
 
 #include <cstring>
@@ -27,22 +30,39 @@ Picture build_now(const tsr::OverlayName &name, const OverlaySources &sources) {
     return Picture(built);
 }
 
-// How the file differs from what a request builds now; "" when it does not; nothing when
-// there is nothing to compare with.
-std::optional<std::string> difference(const OverlayFile &file, const tsr::OverlayName &name,
-                                      const OverlaySources &sources) {
-    if (!sources.bitmap.size) {
+// The size of the overlay that a request for `name` builds from the accepted bitmap, by the
+// library's own rule; nothing when it builds none (no side from 1 to 65535).
+std::optional<Size> built_size(const tsr::OverlayName &name, Size bitmap) {
+    const tsr::ScaleSteps steps = tsr::scale_steps(name);
+    const uint32_t width = tsr::overlay_output_size(bitmap.width, steps.x);
+    const uint32_t height = tsr::overlay_output_size(bitmap.height, steps.y);
+    if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF) {
         return std::nullopt;
+    }
+    return Size{width, height};
+}
+
+// What comparing the file with the overlay a request builds now found.
+struct Comparison {
+    enum { same, different, not_made } outcome;
+    std::string text; // how it differs, or why no comparison was made
+};
+
+// Compares the file's pixels with those the library builds now; the file's header already
+// matches the size built.
+Comparison compare_pixels(const OverlayFile &file, const tsr::OverlayName &name,
+                          const OverlaySources &sources) {
+    if (uint64_t{file.width()} * file.height() > kLargestCompared) {
+        return {Comparison::not_made,
+                "not compared: more pixels than check builds to compare (at most " +
+                    std::to_string(kLargestCompared) + ", " +
+                    size_text(kLargestComparedSide, kLargestComparedSide) + ")"};
     }
     const Picture built = build_now(name, sources);
     if (!built) {
-        return std::nullopt;
-    }
-    const uint32_t width = built->width / 2;
-    if (width != file.width() || built->height != file.height()) {
-        return "its header says " + size_text(file.width(), file.height()) +
-               " pixels, but the library builds " + size_text(width, built->height) +
-               " for this name";
+        return {Comparison::not_made,
+                "not compared: the library could not build it now (out of memory, or the "
+                "bitmap changed)"};
     }
     const uint8_t *expected = built->row_table[0];
     bool same = true;
@@ -50,7 +70,9 @@ std::optional<std::string> difference(const OverlayFile &file, const tsr::Overla
         same = same && std::memcmp(bytes, expected, n) == 0;
         expected += n;
     });
-    return same ? std::string() : "its pixels differ from the overlay the library builds now";
+    return same ? Comparison{Comparison::same, ""}
+                : Comparison{Comparison::different,
+                             "its pixels differ from the overlay the library builds now"};
 }
 
 // "older than DIR/bmp" when the file was written before a source changed; else "".
@@ -90,28 +112,43 @@ Finding unsavable(const std::string &path, const FileStatus &entry) {
             entry.fault + ": requests find no overlay there and cannot save one (-6)", entry};
 }
 
+// A file whose header cannot match its name is found before anything is built: the name
+// and the bitmap give the size the library builds.
 Finding judge_contents(const OverlayFile &file, const FileStatus &status,
                        const tsr::OverlayName &name, const OverlaySources &sources) {
     const std::string stale = staleness(status, sources);
-    const auto differs = difference(file, name, sources);
+    const std::string and_stale = stale.empty() ? "" : stale + ", and ";
     const std::string size = size_text(file.width(), file.height()) + " pixels";
-    if (differs && !differs->empty()) {
-        return served_broken(file.path, (stale.empty() ? "" : stale + ", and ") + *differs, status);
+    const auto built = sources.bitmap.size ? built_size(name, *sources.bitmap.size) : std::nullopt;
+    if (!built) {
+        if (!stale.empty()) {
+            return served_broken(file.path, stale + ": built from an earlier version", status);
+        }
+        return {Severity::ok, file.path,
+                size + (sources.bitmap.size
+                            ? "; not compared: the library builds nothing for this name from the "
+                              "bitmap (a size that no scale of it gives)"
+                            : "; not compared with the bitmap, which the library refuses")};
     }
-    if (differs) {
-        return stale.empty()
-                   ? Finding{Severity::ok, file.path, size + ", as the library builds it now"}
-                   : Finding{Severity::note, file.path,
-                             size + ", " + stale + " but as the library builds it now"};
+    if (built->width != file.width() || built->height != file.height()) {
+        return served_broken(file.path,
+                             and_stale + "its header says " + size + ", but the library builds " +
+                                 size_text(built->width, built->height) + " for this name",
+                             status);
     }
-    if (!stale.empty()) {
-        return served_broken(file.path, stale + ": built from an earlier version", status);
+    const Comparison compared = compare_pixels(file, name, sources);
+    switch (compared.outcome) {
+    case Comparison::different:
+        return served_broken(file.path, and_stale + compared.text, status);
+    case Comparison::not_made:
+        return {Severity::warning, file.path, (stale.empty() ? "" : stale + "; ") + size + "; " +
+                                                  compared.text};
+    case Comparison::same:
+        break;
     }
-    return {Severity::ok, file.path,
-            size + (sources.bitmap.size
-                        ? "; not compared: the library builds nothing for this name from the "
-                          "bitmap (a size that no scale of it gives)"
-                        : "; not compared with the bitmap, which the library refuses")};
+    return stale.empty() ? Finding{Severity::ok, file.path, size + ", as the library builds it now"}
+                         : Finding{Severity::note, file.path,
+                                   size + ", " + stale + " but as the library builds it now"};
 }
 
 } // namespace
@@ -156,9 +193,20 @@ std::optional<Finding> check_overlay_file(const std::string &entry, const tsr::O
                                           const OverlaySources &sources) {
     const FileStatus status = sources.folder->status(entry);
     const std::string path = sources.folder->shown(entry);
+    switch (tsr::examine_name(sources.folder->fd(), entry.c_str()).holds) {
+    case tsr::NameHolds::nothing:
+        return std::nullopt;
+    case tsr::NameHolds::unusable:
+        return unsavable(path, status);
+    case tsr::NameHolds::unfinished:
+        return Finding{Severity::warning, path,
+                       "a save in place that did not finish: requests build it again", status};
+    case tsr::NameHolds::answer:
+        break;
+    }
+    // What requests serve: why it is wrong, when it is no regular file.
     switch (status.kind) {
     case FileStatus::missing:
-        return std::nullopt;
     case FileStatus::dangling:
     case FileStatus::loop:
     case FileStatus::unknown:
@@ -168,10 +216,6 @@ std::optional<Finding> check_overlay_file(const std::string &entry, const tsr::O
         return served_broken(path, status.fault, status);
     case FileStatus::regular:
         break;
-    }
-    if (tsr::unfinished_save(sources.folder->fd(), entry.c_str())) {
-        return Finding{Severity::warning, path,
-                       "a save in place that did not finish: requests build it again", status};
     }
     if (status.length == 0) {
         return served_broken(path, "empty (0 bytes)", status);

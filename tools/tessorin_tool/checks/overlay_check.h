@@ -42,6 +42,11 @@ struct OverlaySources {
 
 OverlaySources read_sources(const Folder &folder);
 
+// The largest overlay that check builds to compare a file with, in pixels: a side of 4096
+// on both axes, 32 MiB of UYVY, the largest a device displays with room to spare.
+constexpr uint32_t kLargestComparedSide = 4096;
+constexpr uint64_t kLargestCompared = uint64_t{kLargestComparedSide} * kLargestComparedSide;
+
 // Judges the entry `entry` of the folder, an overlay file's name `name`; nothing when
 // nothing stands under it. Anything but a regular file there (a link to nothing, a loop of
 // links, a folder, a FIFO) is an error with its reason, since requests then either serve it

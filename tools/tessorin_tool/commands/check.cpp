@@ -4,6 +4,7 @@
 #include "folder/overlay_folder.h"
 #include "tessorin_tool/checks/folder_check.h"
 #include "tessorin_tool/commands/command.h"
+#include "tessorin_tool/folder/owner_identity.h"
 #include "tessorin_tool/text/messages.h"
 
 #include "tessorin_tool/text/terminal_text.h"
@@ -32,15 +33,9 @@ bool fix(const Folder &folder, const Finding &finding) {
     return false;
 }
 
-int run_check(const Arguments &arguments) {
-    std::optional<Size> max;
-    if (const auto text = arguments.option("--max")) {
-        max = parse_size("--max", *text);
-    }
-    const bool fixing = arguments.flag("--fix");
+int check_and_fix(const Folder &folder, std::optional<Size> max, bool fixing) {
     int errors = 0;
     int warnings = 0;
-    const Folder folder(arguments.positional[0]);
     for (const Finding &finding : check_folder(folder, max)) {
         // Quiet, only what needs an author's attention.
         if (!quiet() || finding.severity == Severity::warning ||
@@ -56,6 +51,17 @@ int run_check(const Arguments &arguments) {
     std::cout << (fixing ? "left: " : "") << counted(errors, "error") << ", "
               << counted(warnings, "warning") << "\n";
     return errors != 0 ? kExitErrors : warnings != 0 ? kExitWarnings : 0;
+}
+
+int run_check(const Arguments &arguments) {
+    std::optional<Size> max;
+    if (const auto text = arguments.option("--max")) {
+        max = parse_size("--max", *text);
+    }
+    const bool fixing = arguments.flag("--fix");
+    const Folder folder(arguments.positional[0],
+                        others_link_policy(arguments.flag("--follow-links"), fixing));
+    return as_folder_owner(folder, [&] { return check_and_fix(folder, max, fixing); });
 }
 
 } // namespace
@@ -95,12 +101,15 @@ const Command &check_command() {
             "              leftovers, and nothing else (not while requests run on the\n"
             "              folder): entries of the folder checked, a link and never what it\n"
             "              leads to\n"
+            "  --follow-links\n"
+            "              with --fix, work where DIR leads when it is another user's\n"
+            "              symbolic link (refused otherwise)\n"
             "  -q          only the warnings, the errors and the count\n\n"
             "Exit status: 0 clean (ok and notes only), 3 warnings, 4 errors; with --fix the\n"
             "files removed no longer count. 1 when the folder is missing or cannot be read, 2\n"
             "for a command line that cannot be understood.\n",
         1,
-        {.options = {"--max"}, .flags = {"--fix"}},
+        {.options = {"--max"}, .flags = {"--fix", "--follow-links"}},
         run_check};
     return command;
 }

@@ -64,9 +64,9 @@ int remove_cached_overlays(const Folder &folder) {
 
 void write_keyed(const Folder &folder, const ResolvedPicture &resolved, Rgb key) {
     const KeyedPicture keyed = keyed_picture(resolved.picture, key);
-    folder.replace(tsr::kBitmapName, bmp_bytes(keyed.picture));
+    folder.save(tsr::kBitmapName, bmp_bytes(keyed.picture));
     const std::string text = key_text(key);
-    folder.replace(tsr::kKeyName, {text.begin(), text.end()});
+    folder.save(tsr::kKeyName, {text.begin(), text.end()});
     progress() << "wrote " << terminal_safe(folder.shown(tsr::kBitmapName)) << " ("
                << keyed.picture.width() << " x " << keyed.picture.height() << ", 24-bit; "
                << keyed.padding_columns << " columns of key padding"
@@ -90,7 +90,7 @@ void check_width(const std::string &png_path, const RgbaImage &source) {
 }
 
 void write_unkeyed(const Folder &folder, const RgbaImage &source) {
-    folder.replace(tsr::kBitmapName, bmp_bytes(source));
+    folder.save(tsr::kBitmapName, bmp_bytes(source));
     progress() << "wrote " << terminal_safe(folder.shown(tsr::kBitmapName)) << " ("
                << source.width() << " x " << source.height() << ", 24-bit; no key)\n";
     // A key file from an earlier import would key colours the author no longer means.
@@ -229,7 +229,8 @@ int run_import(const Arguments &arguments) {
     progress() << describe_alpha(rule, resolved.counts) << "\n";
     const std::optional<Rgb> key = key_for(arguments, request, resolved);
     make_folder(directory);
-    const Folder folder = open_folder(directory);
+    const Folder folder =
+        open_folder(directory, others_link_policy(arguments.flag("--follow-links"), true));
     if (key) {
         write_keyed(folder, resolved, *key);
     } else {
@@ -286,11 +287,13 @@ const Command &import_command() {
         "                 with --key RRGGBB: the opaque pixels of the key colour are meant\n"
         "                 to be transparent; import counts them in a note.\n"
         "  --max WxH      the display's maximum resolution: a larger picture is refused,\n"
-        "                 since its overlays would be larger than their targets.\n\n"
+        "                 since its overlays would be larger than their targets.\n"
+        "  --follow-links work where DIR leads when it is another user's symbolic link\n"
+        "                 (refused otherwise).\n\n"
         "Overlay files already in DIR were built from the old bitmap; they are removed.\n",
         2,
         {.options = {"--key", "--threshold", "--flatten", "--max"},
-         .flags = {"--opaque", "--allow-key-in-picture"}},
+         .flags = {"--opaque", "--allow-key-in-picture", "--follow-links"}},
         run_import};
     return command;
 }

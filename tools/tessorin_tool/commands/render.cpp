@@ -1,35 +1,36 @@
 // render: one request to the library, made exactly as a host makes it, with a report of
 // what came back and whether the overlay file was built or already there.
 #include "tessorin_tool/checks/bitmap_check.h"
+#include "tessorin_tool/checks/folder_check.h"
 #include "tessorin_tool/checks/overlay_check.h"
 #include "tessorin_tool/commands/command.h"
 #include "tessorin_tool/folder/entry_names.h"
 #include "tessorin_tool/folder/opened_folder.h"
 #include "tessorin_tool/folder/overlay_reader.h"
+#include "tessorin_tool/folder/owner_identity.h"
 #include "tessorin_tool/text/messages.h"
 #include "tessorin_tool/text/terminal_text.h"
 #include "tessorin_tool/text/tool_error.h"
 
+#include "folder/name_state.h"
+#include "mardel.h"
 #include "tessorin.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
-#include <set>
 #include <syslog.h>
 
 namespace tessorin_tool {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct Request {
     std::string directory;
     std::vector<Size> targets;
     Point point{};
     int32_t display = 0;
+    bool follow_links = false;
 };
 
 Request parse_request(const Arguments &arguments) {
@@ -38,6 +39,7 @@ Request parse_request(const Arguments &arguments) {
     for (const std::string &target : arguments.values("--target")) {
         request.targets.push_back(parse_size("--target", target));
     }
+    request.follow_links = arguments.flag("--follow-links");
     if (request.targets.empty()) {
         throw UsageError("--target WxH is required");
     }
@@ -56,38 +58,27 @@ Request parse_request(const Arguments &arguments) {
     return request;
 }
 
-// The library answers a path that is not a directory with 0 and does nothing, which would
-// read as success here; such a path is bad input for the tool.
-void refuse_non_directory(const std::string &directory) {
-    std::error_code error;
-    if (fs::exists(directory, error) && !fs::is_directory(directory, error)) {
-        throw file_error(directory, "not a directory");
-    }
+// Paths longer than the library's names are refused before any folder is opened.
+void refuse_long_path(const std::string &directory) {
     if (directory.size() >= tsr::kNameBytes) {
         throw file_error(directory.substr(0, 60) + "...",
                          "path longer than " + std::to_string(tsr::kNameBytes - 1) + " bytes");
     }
 }
 
-// Names in the folder under which something exists (links followed, as the library's
-// status query follows them), taken before the request to tell a cache hit from a build.
-std::set<std::string> existing_names(const Folder &folder) {
-    std::set<std::string> names;
-    if (folder.open_error() != 0) {
-        return names;
+// The overlay file's name that a request for `target` looks for, as the platform reports the
+// maximum now; "" when it reports none.
+std::string expected_entry(const Request &request, Size target) {
+    int max_width = 0;
+    int max_height = 0;
+    get_max_resolution(&max_width, &max_height, request.display);
+    char name[tsr::kNameBytes];
+    if (max_width == 0 || max_height == 0 ||
+        !tsr::format_overlay_name(name, sizeof name, "",
+                                  {target.width, target.height, max_width, max_height})) {
+        return "";
     }
-    for (const std::string &name : folder.names()) {
-        const FileStatus::Kind kind = folder.status(name).kind;
-        if (kind == FileStatus::regular || kind == FileStatus::directory ||
-            kind == FileStatus::other) {
-            names.insert(name);
-        }
-    }
-    return names;
-}
-
-std::string file_name_of(const std::string &path) {
-    return path.substr(path.rfind('/') + 1);
+    return name + 1; // after the "/"
 }
 
 const char *meaning(int result) {
@@ -160,19 +151,28 @@ struct Outcome {
     bool oversize;      // an overlay larger than its target
 };
 
+// The request is made on a path of the typed path's length that means the opened folder,
+// so that its results are those of the typed path and a swap of the folder changes nothing.
+// What stands under the overlay's name before it is the library's own decision of whether
+// the request serves it (a cache hit) or builds.
 Outcome render_one(const Request &request, const Folder &folder, Size target) {
-    const std::set<std::string> before = existing_names(folder);
-    char path[tsr::kNameBytes] = {};
-    std::strncpy(path, request.directory.c_str(), sizeof path - 1);
+    const std::string expected = expected_entry(request, target);
+    const bool was_there =
+        !expected.empty() &&
+        tsr::examine_name(folder.fd(), expected.c_str()).holds == tsr::NameHolds::answer;
+    const std::string path = folder.request_path(request.directory.size());
+    char buffer[tsr::kNameBytes] = {};
+    path.copy(buffer, sizeof buffer - 1);
     uint32_t pos_y = request.point.y;
     uint32_t pos_x = request.point.x;
-    const int result = tessorin(path, request.display, &pos_y, &pos_x, target.height, target.width);
+    const int result =
+        tessorin(buffer, request.display, &pos_y, &pos_x, target.height, target.width);
 
-    const bool named = request.directory != path;
-    const std::string entry = file_name_of(path);
-    const bool was_there = before.count(entry) != 0;
-    std::cout << "overlay  " << (named ? terminal_safe(path) : "(not named)") << "\n"
-              << "status   " << status_of(result, was_there) << "\n"
+    const bool named = path != buffer;
+    const std::string entry = named ? buffer + path.size() + 1 : "";
+    std::cout << "overlay  "
+              << (named ? terminal_safe(folder.shown(entry)) : std::string("(not named)")) << "\n"
+              << "status   " << status_of(result, was_there && entry == expected) << "\n"
               << "result   " << result << " (" << meaning(result) << ")\n";
     std::optional<Finding> fault;
     bool oversize = false;
@@ -200,12 +200,7 @@ std::string failure_of(const Outcome &outcome) {
     return outcome.serves_broken ? "serves a broken or stale overlay file" : "";
 }
 
-int run_render(const Arguments &arguments) {
-    const Request request = parse_request(arguments);
-    refuse_non_directory(request.directory);
-    // Opened once for the reports around each request; a path that is no folder is left to
-    // the library, whose result says so.
-    const Folder folder(request.directory);
+int render_all(const Request &request, const Folder &folder) {
     std::string failures;
     bool oversize = false;
     // As the host process the tool owns the log; LOG_PERROR puts the library's messages
@@ -229,6 +224,14 @@ int run_render(const Arguments &arguments) {
     return oversize ? kExitWarnings : 0;
 }
 
+int run_render(const Arguments &arguments) {
+    const Request request = parse_request(arguments);
+    refuse_long_path(request.directory);
+    const Folder folder(request.directory, others_link_policy(request.follow_links, true));
+    refuse_unopened(folder);
+    return as_folder_owner(folder, [&] { return render_all(request, folder); });
+}
+
 } // namespace
 
 const Command &render_command() {
@@ -250,13 +253,16 @@ const Command &render_command() {
             "  --max WxH      the display's maximum resolution, reported by the host stand-in\n"
             "                 of the platform library (sets MARDEL_MAX_RESOLUTION)\n"
             "  --display N    the display selector handed to the platform (default 0)\n"
-            "  --point Y,X    a point in maximum-resolution pixels to rescale (default 0,0)\n\n"
+            "  --point Y,X    a point in maximum-resolution pixels to rescale (default 0,0)\n"
+            "  --follow-links work where DIR leads when it is another user's symbolic link\n"
+            "                 (refused otherwise)\n\n"
             "An overlay larger than its target beyond that rounding (from a bitmap larger than\n"
             "the maximum resolution) is warned about on stderr.\n\n"
             "Exit status 0 when every result is 0 and no broken overlay is served, 3 when so\n"
             "but an overlay is larger than its target, else 1.\n",
         1,
-        {.options = {"--target", "--max", "--display", "--point"}, .repeatable = {"--target"}},
+        {.options = {"--target", "--max", "--display", "--point"}, .repeatable = {"--target"},
+         .flags = {"--follow-links"}},
         run_render};
     return command;
 }

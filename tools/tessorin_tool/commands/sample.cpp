@@ -3,6 +3,7 @@
 #include "tessorin_tool/picture/png_io.h"
 #include "tessorin_tool/picture/sample_picture.h"
 #include "tessorin_tool/text/messages.h"
+#include "tessorin_tool/text/terminal_text.h"
 
 #include <iostream>
 
@@ -17,7 +18,7 @@ int run_sample(const Arguments &arguments) {
         size = parse_size("--size", *text);
     }
     write_png(png_path, draw_sample_picture(size.width, size.height));
-    progress() << "wrote " << png_path << " (" << size.width << " x " << size.height
+    progress() << "wrote " << terminal_safe(png_path) << " (" << size.width << " x " << size.height
                << ", transparent background)\n";
     return 0;
 }

@@ -1,13 +1,19 @@
 #include "tessorin_tool/folder/opened_folder.h"
 
+#include "tessorin_tool/text/messages.h"
 #include "tessorin_tool/text/tool_error.h"
 
-#include "folder/temp_name.h"
+#include "folder/examined_open.h"
+#include "folder/new_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <linux/magic.h>
+#include <pwd.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 namespace tessorin_tool {
 
@@ -19,46 +25,68 @@ std::string error_text(int error) {
     return std::strerror(error);
 }
 
-// A temporary name for a new file that replaces `name`, as the library's saves make one: a
-// name no one can plant in advance.
-std::string unpredictable_name(const std::string &name) {
-    char temporary[tsr::kTempNameBytes];
-    if (!tsr::temp_name(name.c_str(), temporary)) {
-        throw ToolError("cannot draw a random name: " + error_text(errno));
-    }
-    return temporary;
-}
-
-// Creates a new file in `folder` that did not exist before, not through a link.
-std::pair<tsr::Descriptor, std::string> create_new(int folder, const std::string &name) {
-    for (int attempt = 0;; ++attempt) {
-        std::string temporary = unpredictable_name(name);
-        tsr::Descriptor fd(tsr::retry_interrupted([&] {
-            return openat(folder, temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-        }));
-        if (fd >= 0 || errno != EEXIST || attempt == 8) {
-            return {std::move(fd), std::move(temporary)};
-        }
-    }
-}
-
 } // namespace
 
 OpenFile open_regular(int folder, const std::string &name, const std::string &shown) {
     OpenFile file;
-    file.fd.reset(tsr::retry_interrupted([&] {
-        return openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    }));
     struct stat status {};
-    if (file.fd < 0 || fstat(file.fd, &status) != 0) {
-        throw file_error(shown, error_text(errno));
-    }
-    if (!S_ISREG(status.st_mode)) {
-        throw file_error(shown, not_regular_fault(status.st_mode));
+    file.fd = tsr::open_regular_file(folder, name.c_str(), &status);
+    if (file.fd < 0) {
+        throw file_error(shown, errno != 0 ? error_text(errno) : not_regular_fault(status.st_mode));
     }
     file.length = static_cast<uint64_t>(status.st_size);
     return file;
+}
+
+void save_file(int folder, const std::string &name, const std::vector<uint8_t> &bytes,
+               const std::string &shown) {
+    struct stat old {};
+    tsr::Descriptor node = tsr::look_at(folder, name.c_str(), false, &old);
+    if (node < 0 && errno != ENOENT) {
+        throw file_error(shown, "cannot be looked at: " + error_text(errno));
+    }
+    if (node >= 0 && S_ISLNK(old.st_mode)) {
+        // The link goes, as an entry of the folder; what it leads to stays as it is.
+        if (!tsr::names_file(folder, name.c_str(), node) ||
+            unlinkat(folder, name.c_str(), 0) != 0) {
+            throw file_error(shown, "a symbolic link, which cannot be replaced: " +
+                                        error_text(errno != 0 ? errno : ESTALE));
+        }
+        node.reset();
+    } else if (node >= 0 && !S_ISREG(old.st_mode)) {
+        throw file_error(shown, not_regular_fault(old.st_mode) + ", not written");
+    }
+    tsr::WriteSignals signals;
+    const tsr::FileContents contents{bytes.data(), bytes.size(), nullptr, 0};
+    errno = 0;
+    switch (tsr::save_new_file(folder, name.c_str(), contents, node >= 0 ? &old : nullptr, node,
+                               signals)) {
+    case tsr::SaveResult::written:
+        return;
+    case tsr::SaveResult::answered:
+    case tsr::SaveResult::changed:
+        throw file_error(shown, "another file took the name while it was written; that one "
+                                "is left as it is");
+    case tsr::SaveResult::refused:
+    case tsr::SaveResult::failed:
+        break;
+    }
+    throw file_error(shown, "cannot write: " + error_text(errno != 0 ? errno : EIO));
+}
+
+void save_at_path(const std::string &path, const std::vector<uint8_t> &bytes) {
+    const std::string::size_type slash = path.rfind('/');
+    const std::string parent =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const tsr::Descriptor folder(tsr::retry_interrupted([&] {
+        return ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }));
+    if (folder < 0 || name.empty()) {
+        throw file_error(path, name.empty() ? std::string("names a folder, not a file")
+                                            : "cannot open its folder: " + error_text(errno));
+    }
+    save_file(folder, name, bytes, path);
 }
 
 void read_chunks(const OpenFile &file, uint64_t offset, uint64_t length, const std::string &shown,
@@ -84,22 +112,113 @@ void read_chunks(const OpenFile &file, uint64_t offset, uint64_t length, const s
     }
 }
 
+namespace {
+
+// The path without the slashes at its end, which would have its last link followed.
+std::string without_final_slashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+std::string user_text(uid_t user) {
+    const passwd *entry = getpwuid(user);
+    return (entry != nullptr ? std::string("user ") + entry->pw_name + " (uid "
+                             : std::string("(uid ")) +
+           std::to_string(user) + ")";
+}
+
+// Whether `path`'s last component is a symbolic link of another user than the caller and
+// root; its owner in *owner then.
+bool others_link(const std::string &path, uid_t *owner) {
+    struct stat status {};
+    if (lstat(without_final_slashes(path).c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        return false;
+    }
+    *owner = status.st_uid;
+    return status.st_uid != geteuid() && status.st_uid != 0;
+}
+
+} // namespace
+
+bool proc_names_descriptors() {
+    static const bool procfs = [] {
+        struct statfs status {};
+        return statfs("/proc/self/fd", &status) == 0 && status.f_type == PROC_SUPER_MAGIC;
+    }();
+    return procfs;
+}
+
+void Folder::open_at(int access, bool follow) {
+    const std::string path = follow ? path_ : without_final_slashes(path_);
+    fd_.reset(tsr::retry_interrupted([&] {
+        return ::open(path.c_str(), access | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC |
+                                        (follow ? 0 : O_NOFOLLOW));
+    }));
+}
+
 // A folder that may be searched but not read is opened as a handle (O_PATH), as requests
-// work in it too; only its listing is then refused.
-Folder::Folder(std::string path) : path_(std::move(path)) {
-    const auto open_as = [&](int access) {
-        return tsr::retry_interrupted(
-            [&] { return ::open(path_.c_str(), access | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); });
-    };
-    fd_.reset(open_as(O_RDONLY));
-    if (fd_ < 0 && errno == EACCES) {
-        fd_.reset(open_as(O_PATH));
+// work in it too; only its listing is then refused. The last component is opened without
+// following a link first, so that the owner of a link there is known before it is followed.
+Folder::Folder(std::string path, OthersLink others_link_policy) : path_(std::move(path)) {
+    uid_t link_owner = 0;
+    bool follow = false;
+    if (others_link(path_, &link_owner)) {
+        const std::string said = "a symbolic link owned by " + user_text(link_owner) +
+                                 ", who can point it elsewhere at any moment";
+        if (others_link_policy == OthersLink::refuse) {
+            throw file_error(path_, said + "; not followed (--follow-links works where it "
+                                           "leads)");
+        }
+        if (others_link_policy == OthersLink::warn) {
+            warn(path_ + ": " + said + "; read where it leads now");
+        }
+        follow = true;
+    }
+    for (const bool following : {follow, true}) {
+        open_at(O_RDONLY, following);
+        if (fd_ < 0 && errno == EACCES) {
+            open_at(O_PATH, following);
+        }
+        // A link of this user or root: followed.
+        if (fd_ >= 0 || (errno != ELOOP && errno != ENOTDIR)) {
+            break;
+        }
     }
     open_error_ = fd_ < 0 ? errno : 0;
+    struct stat status {};
+    if (fd_ >= 0 && fstat(fd_, &status) == 0) {
+        owner_ = status.st_uid;
+        group_ = status.st_gid;
+    }
+}
+
+void Folder::enter() const {
+    if (fchdir(fd_) != 0) {
+        throw file_error(path_, "cannot be worked in without /proc: " + error_text(errno));
+    }
 }
 
 std::string Folder::library_path(const std::string &name) const {
-    return "/proc/self/fd/" + std::to_string(static_cast<int>(fd_)) + "/" + name;
+    if (proc_names_descriptors()) {
+        return "/proc/self/fd/" + std::to_string(static_cast<int>(fd_)) + "/" + name;
+    }
+    enter();
+    return name;
+}
+
+std::string Folder::request_path(std::size_t length) const {
+    std::string path =
+        proc_names_descriptors() ? "/proc/self/fd/" + std::to_string(static_cast<int>(fd_)) : "";
+    if (path.empty() || path.size() > length) {
+        enter();
+        path = ".";
+    }
+    while (path.size() < length) {
+        path += length - path.size() >= 2 ? "/." : "/";
+    }
+    return path;
 }
 
 std::vector<std::string> Folder::names() const {
@@ -125,21 +244,8 @@ std::vector<std::string> Folder::names() const {
     return names;
 }
 
-void Folder::replace(const std::string &name, const std::vector<uint8_t> &bytes) const {
-    auto created = create_new(fd_, name);
-    const tsr::Descriptor fd = std::move(created.first);
-    const std::string temporary = std::move(created.second);
-    const bool written =
-        fd >= 0 && tsr::transfer_all(::write, fd, bytes.data(), bytes.size()) == bytes.size() &&
-        tsr::retry_interrupted([&] { return fsync(fd); }) == 0 &&
-        renameat(fd_, temporary.c_str(), fd_, name.c_str()) == 0;
-    if (!written) {
-        const int error = errno;
-        if (fd >= 0) {
-            unlinkat(fd_, temporary.c_str(), 0);
-        }
-        throw file_error(shown(name), "cannot write: " + error_text(error));
-    }
+void Folder::save(const std::string &name, const std::vector<uint8_t> &bytes) const {
+    save_file(fd_, name, bytes, shown(name));
 }
 
 bool Folder::remove(const FileStatus &examined) const {
@@ -154,8 +260,8 @@ bool Folder::remove(const FileStatus &examined) const {
     return unlinkat(fd_, examined.name.c_str(), S_ISDIR(now.st_mode) ? AT_REMOVEDIR : 0) == 0;
 }
 
-Folder open_folder(const std::string &path) {
-    Folder folder(path);
+Folder open_folder(const std::string &path, OthersLink others_link) {
+    Folder folder(path, others_link);
     if (folder.open_error() != 0) {
         throw file_error(path, folder.open_error() == ENOTDIR
                                    ? std::string("not a directory")

@@ -1,5 +1,6 @@
 #include "tessorin_tool/picture/png_io.h"
 
+#include "tessorin_tool/folder/opened_folder.h"
 #include "tessorin_tool/text/command_line.h"
 #include "tessorin_tool/text/messages.h"
 #include "tessorin_tool/text/tool_error.h"
@@ -36,27 +37,27 @@ void on_png_warning(png_structp, png_const_charp message) {
 
 struct FileCloser {
     void operator()(std::FILE *file) const {
-        if (file != stdin && file != stdout) {
+        if (file != stdin) {
             std::fclose(file);
         }
     }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File open_file(const std::string &path, const char *mode) {
-    File file(is_standard_stream(path) ? (mode[0] == 'r' ? stdin : stdout)
-                                       : std::fopen(path.c_str(), mode));
+// Standard input for "-"; else the regular file `path`, looked at before it is opened, so
+// that a FIFO or a device is refused at once.
+File open_for_reading(const std::string &path) {
+    if (is_standard_stream(path)) {
+        return File(stdin);
+    }
+    OpenFile opened = open_regular(AT_FDCWD, path, path);
+    File file(fdopen(opened.fd, "rb"));
     if (!file) {
         throw file_error(path, std::strerror(errno));
     }
-    trace(mode[0] == 'r' ? "reading" : "writing", path);
+    opened.fd.release(); // the stream owns it now
+    trace("reading", path);
     return file;
-}
-
-// Flushes a standard stream, closes a file; false when that fails.
-bool close_file(File file) {
-    std::FILE *stream = file.release();
-    return stream == stdout ? std::fflush(stream) == 0 : std::fclose(stream) == 0;
 }
 
 class PngReader {
@@ -212,11 +213,15 @@ bool is_standard_stream(const std::string &path) {
     return path == "-";
 }
 
+RgbaImage read_png(const std::string &path) {
+    const File file = open_for_reading(path);
+    return read_png(file.get(), path);
+}
+
 // Reading is done by hand: libpng's simplified png_image API gives 8-bit samples only as
 // sRGB, gamma-correcting them by the file's gAMA and taking 16-bit ones as linear.
-RgbaImage read_png(const std::string &path) {
-    File file = open_file(path, "rb");
-    check_signature(path, file.get());
+RgbaImage read_png(std::FILE *file, const std::string &path) {
+    check_signature(path, file);
     PngFailure failure;
     PngReader reader(failure);
     png_structp png = reader.png();
@@ -225,7 +230,7 @@ RgbaImage read_png(const std::string &path) {
         return file_error(path, std::string("not a readable PNG: ") + failure.message);
     };
     StoredLayout stored;
-    if (!guarded(png, [&] { read_header(png, info, file.get(), &stored); })) {
+    if (!guarded(png, [&] { read_header(png, info, file, &stored); })) {
         throw unreadable();
     }
     const uint32_t width = png_get_image_width(png, info);
@@ -254,26 +259,46 @@ RgbaImage read_png(const std::string &path) {
     return image;
 }
 
-void write_png(const std::string &path, const RgbaImage &image) {
-    File file = open_file(path, "wb");
+namespace {
+
+std::vector<uint8_t> png_bytes(const RgbaImage &image, const std::string &path) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = image.width();
     png.height = image.height();
     png.format = PNG_FORMAT_RGBA;
     const void *pixels = image.height() == 0 ? nullptr : image.row(0);
-    const bool written = png_image_write_to_stdio(&png, file.get(), 0, pixels, 0, nullptr) != 0;
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> bytes;
+    bool written = png_image_write_to_memory(&png, nullptr, &size, 0, pixels, 0, nullptr) != 0;
+    if (written) {
+        bytes.resize(size);
+        written = png_image_write_to_memory(&png, bytes.data(), &size, 0, pixels, 0, nullptr) != 0;
+        bytes.resize(size);
+    }
     if (written && png.warning_or_error != 0) {
         on_png_warning(nullptr, png.message);
     }
+    const std::string message = png.message;
     png_image_free(&png);
-    const bool closed = close_file(std::move(file));
-    if (!written || !closed) {
-        if (!is_standard_stream(path)) {
-            std::remove(path.c_str());
-        }
-        throw file_error(path, written ? std::string("cannot write: ") + std::strerror(errno)
-                                       : std::string("cannot write PNG: ") + png.message);
+    if (!written) {
+        throw file_error(path, "cannot write PNG: " + message);
+    }
+    return bytes;
+}
+
+} // namespace
+
+void write_png(const std::string &path, const RgbaImage &image) {
+    const std::vector<uint8_t> bytes = png_bytes(image, path);
+    trace("writing", path);
+    if (!is_standard_stream(path)) {
+        save_at_path(path, bytes);
+        return;
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+        std::fflush(stdout) != 0) {
+        throw file_error(path, std::string("cannot write: ") + std::strerror(errno));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "tessorin_tool/picture/rgba_image.h"
 
+#include <cstdio>
 #include <string>
 
 namespace tessorin_tool {
@@ -16,10 +17,14 @@ bool is_standard_stream(const std::string &path);
 // by a drawing program arrives with the very bytes the author chose. Pictures wider or
 // taller than kMaxSide are refused. Says in notes what reading does: 16-bit samples reduced
 // to 8 bits, gamma or colour-profile chunks ignored. A palette index past the palette is
-// refused. Throws ToolError naming `path`.
+// refused. A path that is no regular file (a FIFO, a device) is refused before it is opened.
+// Throws ToolError naming `path`.
 RgbaImage read_png(const std::string &path);
+// The same from an open stream, named `path` in messages.
+RgbaImage read_png(std::FILE *file, const std::string &path);
 
-// Writes an 8-bit RGBA PNG. Throws ToolError naming `path`.
+// Writes an 8-bit RGBA PNG: the whole file, saved as import saves its files (see
+// save_file), or to standard output. Throws ToolError naming `path`.
 void write_png(const std::string &path, const RgbaImage &image);
 
 } // namespace tessorin_tool

@@ -41,6 +41,32 @@ std::size_t printable_sequence(std::string_view text) {
     return length;
 }
 
+// The code point of a valid sequence of `length` bytes.
+uint32_t code_point(std::string_view text, std::size_t length) {
+    const auto byte = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(text[i])); };
+    uint32_t point = byte(0) & (0xFFu >> (length + 1));
+    for (std::size_t i = 1; i < length; ++i) {
+        point = point << 6 | (byte(i) & 0x3Fu);
+    }
+    return point;
+}
+
+// Characters that print nothing but break lines or reorder text where a log viewer or a
+// terminal honours them: the line and paragraph separators, zero-width characters and
+// direction marks, the bidirectional embeddings, overrides and isolates, and the byte-order
+// mark.
+bool invisible_format(uint32_t point) {
+    return point == 0x2028 || point == 0x2029 || (point >= 0x200B && point <= 0x200F) ||
+           (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069) ||
+           point == 0xFEFF;
+}
+
+std::string escape_point(uint32_t point) {
+    char text[12];
+    std::snprintf(text, sizeof text, "\\u%04X", static_cast<unsigned>(point));
+    return text;
+}
+
 std::string escape(uint8_t byte) {
     switch (byte) {
     case '\n':
@@ -70,7 +96,8 @@ std::string terminal_safe(std::string_view text) {
         if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
             safe += text[0];
         } else if (byte >= 0x80 && (length = printable_sequence(text)) != 0) {
-            safe += text.substr(0, length);
+            const uint32_t point = code_point(text, length);
+            safe += invisible_format(point) ? escape_point(point) : std::string(text.substr(0, length));
         } else {
             length = 1;
             safe += escape(byte);

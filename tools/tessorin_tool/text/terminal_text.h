@@ -10,8 +10,10 @@
 namespace tessorin_tool {
 
 // `text` with every control character (C0, DEL and C1) and every byte that is not part of
-// valid UTF-8 shown as an escape: \n, \r, \t, \\ and \xNN for the others. Printable text,
-// UTF-8 included, stays as it is.
+// valid UTF-8 shown as an escape: \n, \r, \t, \\ and \xNN for the others; the characters
+// that break lines or reorder text without showing (U+2028, U+2029, U+200B to U+200F,
+// U+202A to U+202E, U+2066 to U+2069, U+FEFF) as \uXXXX. Other printable text, UTF-8
+// included, stays as it is.
 std::string terminal_safe(std::string_view text);
 
 } // namespace tessorin_tool

@@ -7,8 +7,8 @@
 //   -1 < v < 2^32             -> v truncated toward zero
 //   -2^31 <= v <= -1          -> the two's-complement pattern of v truncated toward zero
 //   below -2^31, -inf         -> 2^31
-#ifndef TESSORIN_RENDER_SATURATE_H
-#define TESSORIN_RENDER_SATURATE_H
+#ifndef TESSORIN_COMMON_SATURATE_H
+#define TESSORIN_COMMON_SATURATE_H
 
 #include <cstdint>
 #include <type_traits>

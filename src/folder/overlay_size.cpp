@@ -1,6 +1,6 @@
-#include "render/output_size.h"
+#include "folder/overlay_size.h"
 
-#include "render/saturate.h"
+#include "common/saturate.h"
 
 #include <cmath>
 
