@@ -6,6 +6,7 @@
 #include "overlay_file/unprivileged.h"
 #include "support/temp_dir.h"
 #include "tools/folder_fixture.h"
+#include "tools/hostile_fixture.h"
 #include "tools/tool_process.h"
 
 #include <gmock/gmock.h>
@@ -22,7 +23,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tessorin_test::become;
+using tessorin_test::as_other_user;
+using tessorin_test::fifo;
+using tessorin_test::HostileFolder;
+using tessorin_test::kGiB;
+using tessorin_test::kSanitized;
+using tessorin_test::link_to;
+using tessorin_test::run;
+using tessorin_test::sparse;
 using tessorin_test::is_root;
 using tessorin_test::kOtherUser;
 using tessorin_test::read_file;
@@ -33,74 +41,6 @@ using tessorin_test::ToolSetting;
 using tessorin_test::write_text;
 using testing::HasSubstr;
 using testing::Not;
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true; // a sanitizer's shadow memory needs more than the limit
-#else
-constexpr bool kSanitized = false;
-#endif
-
-constexpr uint64_t kGiB = uint64_t{1} << 30;
-
-// Runs `prepare` as the second user (when root), in a child process.
-void as_other_user(const std::function<void()> &prepare) {
-    const pid_t child = fork();
-    if (child == 0) {
-        become(kOtherUser);
-        prepare();
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the preparation failed";
-}
-
-// An overlay folder with the overlay files 12x8_12x8 and 6x4_12x8, given to the second user,
-// in a temporary folder that every user may enter; root's own files beside it.
-struct HostileFolder {
-    HostileFolder() : path(dir.file("overlay")), victim(dir.file("roots-file")) {
-        chmod(dir.path().c_str(), 0755);
-        tessorin_test::make_overlay_folder(path, {"12x8", "6x4"});
-        write_text(victim, "root's own\n");
-        chmod(victim.c_str(), 0600);
-        for (const auto &entry : fs::recursive_directory_iterator(path)) {
-            chmod(entry.path().c_str(), 0644);
-        }
-        chmod(path.c_str(), 0755);
-        if (is_root()) {
-            for (const auto &entry : fs::recursive_directory_iterator(path)) {
-                lchown(entry.path().c_str(), kOtherUser, kOtherUser);
-            }
-            lchown(path.c_str(), kOtherUser, kOtherUser);
-        }
-    }
-    std::string at(const std::string &name) const { return path + "/" + name; }
-
-    const TempDir dir;
-    const std::string path;
-    const std::string victim;
-};
-
-ToolRun run(const std::vector<std::string> &arguments, int user = -1, uint64_t limit = 0,
-            std::vector<std::string> env = {}) {
-    return tessorin_test::run_tool_as({user, limit, 60, std::move(env)}, arguments);
-}
-
-void fifo(const std::string &path) {
-    fs::remove(path);
-    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
-}
-
-void link_to(const std::string &target, const std::string &path) {
-    fs::remove(path);
-    fs::create_symlink(target, path);
-}
-
-// A file of `length` bytes, all holes, that begins with `start`.
-void sparse(const std::string &path, const std::vector<uint8_t> &start, uint64_t length) {
-    tessorin_test::write_file(path, start);
-    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(length)), 0) << path;
-}
 
 struct Case {
     const char *name;
@@ -260,13 +200,10 @@ TEST(ToolHostileFolder, FixRemovesNothingOutsideTheFolderItChecked) {
     const std::string other = folder.dir.file("roots-folder");
     tessorin_test::make_overlay_folder(other, {"12x8"});
     as_other_user([&] { fifo(folder.at("12x8_12x8")); });
-    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
-    if (const char *options = std::getenv("ASAN_OPTIONS")) {
-        asan += std::string(":") + options;
-    }
-    const ToolRun fixed = run({"check", folder.path, "--fix"}, -1, 0,
-                              {"LD_PRELOAD=" TESSORIN_SWAP_HOOK_PATH, asan,
-                               "TESSORIN_SWAP_FOLDER=" + folder.path, "TESSORIN_SWAP_TO=" + other});
+    const ToolRun fixed =
+        run({"check", folder.path, "--fix"}, -1, 0,
+            tessorin_test::planting(
+                {"TESSORIN_SWAP_FOLDER=" + folder.path, "TESSORIN_SWAP_TO=" + other}));
     EXPECT_TRUE(fs::is_symlink(folder.path)) << "the swap took place\n" << fixed;
     EXPECT_EQ(tessorin_test::entries_of(other),
               (std::vector<std::string>{"12x8_12x8", "bmp", "pal"}))
@@ -300,21 +237,24 @@ TEST(ToolHostileFolder, ImportWritesThroughNoPlantedLinkAndWaitsOnNoFifo) {
     EXPECT_FALSE(fs::exists(folder.at("6x4_12x8")));
 }
 
-// Folder names that are escape sequences, bells, carriage returns and newlines reach the
-// terminal escaped, in findings, messages and errors alike.
+// Folder names that are escape sequences, bells, carriage returns, newlines, line separators
+// and direction overrides reach the terminal escaped, in findings, messages, errors and the
+// paths of files written alike.
 TEST(ToolHostileFolder, NoControlCharacterOfANameReachesTheTerminal) {
     const TempDir dir;
-    const std::string hostile = dir.file("x\x1b]0;title\a\r\nok       \x1b[2J\xc2\x9b\xff");
+    const std::string hostile =
+        dir.file("x\x1b]0;title\a\r\nok       \x1b[2J\xc2\x9b\xff\xe2\x80\xa8ok \xe2\x80\xae");
     tessorin_test::make_overlay_folder(hostile, {"12x8"});
     write_text(hostile + "/pal", "80\r\x1b[2J");
     const std::string shown =
-        dir.path() + "/x\\x1b]0;title\\x07\\r\\nok       \\x1b[2J\\xc2\\x9b\\xff";
+        dir.path() + "/x\\x1b]0;title\\x07\\r\\nok       \\x1b[2J\\xc2\\x9b\\xff\\u2028ok \\u202E";
     const std::vector<std::vector<std::string>> commands = {
         {"check", hostile},
         {"check", hostile + "/missing"},
         {"info", hostile + "/12x8_12x8"},
         {"render", hostile, "--target", "12x8", "--max", "12x8"},
         {"preview", hostile + "/12x8_12x8", hostile + "/out.png"},
+        {"sample", hostile + "/sample.png", "--size", "16x8"},
     };
     for (const auto &command : commands) {
         SCOPED_TRACE(command[0]);

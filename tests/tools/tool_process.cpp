@@ -8,6 +8,8 @@
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -58,6 +60,12 @@ ToolRun collect(const TempDir &capture, int wait_status) {
     }
     for (const std::string &variable : setting.env) {
         putenv(const_cast<char *>(variable.c_str()));
+    }
+    if (setting.proc != ToolSetting::kept &&
+        (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         (setting.proc == ToolSetting::unmounted ? umount2("/proc", MNT_DETACH)
+                                                  : mount("none", "/proc", "tmpfs", 0, nullptr)) != 0)) {
+        _exit(126);
     }
     alarm(setting.seconds); // stays set across exec
     if (setting.user >= 0) {

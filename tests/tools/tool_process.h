@@ -29,6 +29,9 @@ struct ToolSetting {
     uint64_t address_space = 0;   // the limit of its address space in bytes; 0: none
     unsigned seconds = 60;        // killed after that long: a run that waits for ever
     std::vector<std::string> env; // "NAME=VALUE" added to the environment
+    // /proc as the tool sees it (in a mount namespace of its own; as root only): as it is,
+    // unmounted, or an empty folder of another file system in its place
+    enum Proc { kept, unmounted, not_procfs } proc = kept;
 };
 
 // Runs the tool with `arguments` as `setting` says; a run killed by its time limit has
