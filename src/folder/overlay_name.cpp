@@ -58,6 +58,19 @@ bool format_overlay_name(char *out, std::size_t size, const char *directory,
         size);
 }
 
+int form_request_names(char *path, std::size_t length, const OverlayName &name,
+                       RequestNames *names) noexcept {
+    const auto form = [&](char(&out)[kNameBytes], const char *file) {
+        return formed(
+            std::snprintf(out, sizeof out, "%.*s/%s", static_cast<int>(length), path, file),
+            sizeof out);
+    };
+    return !form(names->key, kKeyName)                                          ? -2
+           : !form(names->bitmap, kBitmapName)                                  ? -3
+           : !format_overlay_name(path + length, kNameBytes - length, "", name) ? -4
+                                                                                : 0;
+}
+
 bool parse_overlay_name(const char *text, std::size_t length, OverlayName *name) noexcept {
     Cursor cursor{text, text + length};
     uint32_t max_width = 0;

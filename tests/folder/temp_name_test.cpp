@@ -25,7 +25,7 @@ TEST(TempName, EveryNameMadeIsNewAndRecognisedWithThePartItKeeps) {
         for (int i = 0; i < 100; ++i) {
             SCOPED_TRACE(testing::Message() << length << " bytes, name " << i);
             char temp[tsr::kTempNameBytes];
-            ASSERT_TRUE(tsr::temp_name(name.c_str(), temp));
+            tsr::temp_name(name.c_str(), static_cast<unsigned>(i), temp);
             const std::string entry = temp;
             EXPECT_EQ(entry.substr(0, 2 + kept), "." + name.substr(0, kept) + ".");
             EXPECT_LE(entry.size(), std::size_t{NAME_MAX});

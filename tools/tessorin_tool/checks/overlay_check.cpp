@@ -2,6 +2,7 @@
 
 #include "tessorin_tool/folder/overlay_reader.h"
 
+#include "folder/name_state.h"
 #include "tessorin.h"
 
 #include <cstring>
@@ -169,7 +170,8 @@ std::optional<Finding> check_overlay_file(const std::string &entry, const tsr::O
     case FileStatus::regular:
         break;
     }
-    if (tsr::unfinished_save(sources.folder->fd(), entry.c_str())) {
+    if (tsr::examine_name(sources.folder->fd(), entry.c_str()).holds ==
+        tsr::NameHolds::unfinished) {
         return Finding{Severity::warning, path,
                        "a save in place that did not finish: requests build it again", status};
     }

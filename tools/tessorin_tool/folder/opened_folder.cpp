@@ -23,9 +23,7 @@ std::string error_text(int error) {
 // name no one can plant in advance.
 std::string unpredictable_name(const std::string &name) {
     char temporary[tsr::kTempNameBytes];
-    if (!tsr::temp_name(name.c_str(), temporary)) {
-        throw ToolError("cannot draw a random name: " + error_text(errno));
-    }
+    tsr::temp_name(name.c_str(), 0, temporary);
     return temporary;
 }
 
