@@ -89,6 +89,14 @@ class OverlaySaveFault : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(OverlaySaveFault, GivesTwoAndLeavesTheFolderAsItWas) {
     const Fault &f = GetParam();
+    // A fault of the unnamed file's later calls needs a kernel that makes the file.
+    if (f.only == NewFiles::unnamed && f.call != Call::tmpfile) {
+        const TempDir probe;
+        if (const std::string missing = tessorin_test::no_unnamed_files(probe.path());
+            !missing.empty()) {
+            GTEST_SKIP() << missing;
+        }
+    }
     const PatternMatrix picture(2, 16);
     for (const NewFiles way : tessorin_test::kBothWays) {
         if (f.only.has_value() && *f.only != way) {
