@@ -1,6 +1,5 @@
 #include "folder/examined_open.h"
 
-#include <cstdio>
 #include <cstring>
 #include <sys/vfs.h>
 
@@ -11,16 +10,9 @@ namespace {
 constexpr long kProcSuperMagic = 0x9fa0;
 constexpr int kMaxLinks = 40; // as the kernel follows at most
 
-// Whether /proc/self/fd is the kernel's own: a /proc that is missing, or a plain folder in
-// its place, names nothing that can be trusted.
-bool proc_fd_usable() noexcept {
-    struct statfs status {};
-    return statfs("/proc/self/fd", &status) == 0 && status.f_type == kProcSuperMagic;
-}
+constexpr char kProcFd[] = "/proc/self/fd";
 
-Descriptor reopen_by_proc(int node, int access) noexcept {
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", node);
+Descriptor reopen_by_proc(const char *path, int access) noexcept {
     return Descriptor(retry_interrupted(
         [&] { return ::open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
 }
@@ -74,8 +66,9 @@ Descriptor look_at(int folder, const char *name, bool follow, struct stat *statu
 
 Descriptor reopen(int node, const struct stat &seen, int folder, const char *name,
                   int access) noexcept {
-    Descriptor fd =
-        proc_fd_usable() ? reopen_by_proc(node, access) : reopen_by_name(folder, name, access);
+    char path[kProcFdPathBytes];
+    Descriptor fd = proc_fd_path(node, path) ? reopen_by_proc(path, access)
+                                             : reopen_by_name(folder, name, access);
     struct stat opened {};
     if (fd >= 0 && (::fstat(fd, &opened) != 0 || !same_file(opened, seen))) {
         fd.reset();
@@ -128,6 +121,27 @@ bool resolve_name(int folder, const char *name, ResolvedName *resolved) noexcept
     }
     errno = ELOOP;
     return false;
+}
+
+// The digits are written by hand: this is on the path of every cache hit.
+bool proc_fd_path(int fd, char (&path)[kProcFdPathBytes]) noexcept {
+    struct statfs status {};
+    if (statfs(kProcFd, &status) != 0 || status.f_type != kProcSuperMagic) {
+        return false;
+    }
+    char digits[10];
+    int count = 0;
+    for (unsigned value = static_cast<unsigned>(fd); count == 0 || value != 0; value /= 10) {
+        digits[count++] = static_cast<char>('0' + value % 10);
+    }
+    std::memcpy(path, kProcFd, sizeof kProcFd - 1);
+    char *at = path + sizeof kProcFd - 1;
+    *at++ = '/';
+    while (count > 0) {
+        *at++ = digits[--count];
+    }
+    *at = '\0';
+    return true;
 }
 
 bool names_file(int folder, const char *entry, int fd) noexcept {

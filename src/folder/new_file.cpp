@@ -7,7 +7,6 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/vfs.h>
 
 namespace tsr {
 
@@ -65,11 +64,6 @@ bool creation_bits(int folder, const char *name, mode_t *bits) noexcept {
     return false;
 }
 
-bool proc_usable() noexcept {
-    struct statfs status {};
-    return statfs("/proc/self/fd", &status) == 0 && status.f_type == 0x9fa0;
-}
-
 // The new file, from its creation until it stands under the name or is gone again.
 class NewFile {
   public:
@@ -81,9 +75,6 @@ class NewFile {
     // An unnamed file (O_TMPFILE), where the file system has them and /proc can name it
     // later: linkat through its /proc/self/fd entry needs no privilege.
     bool create_unnamed() noexcept {
-        if (!proc_usable()) {
-            return false;
-        }
         fd_.reset(retry_interrupted(
             [&] { return openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); }));
         struct stat status {};
@@ -94,7 +85,10 @@ class NewFile {
         }
         bits_ = status.st_mode & 07777;
         new_bits_ = bits_;
-        std::snprintf(proc_path_, sizeof proc_path_, "/proc/self/fd/%d", static_cast<int>(fd_));
+        if (!proc_fd_path(fd_, proc_path_)) {
+            fd_.reset(); // an unnamed file that nothing can name goes with its descriptor
+            return false;
+        }
         return true;
     }
 
@@ -237,7 +231,7 @@ class NewFile {
     mode_t bits_ = 0;                // the file's permission bits now
     mode_t new_bits_ = 0;            // those it gets when nothing stood under the name
     char temp_[kTempNameBytes] = {}; // empty while the file has no temporary name
-    char proc_path_[sizeof "/proc/self/fd/-2147483648"] = {};
+    char proc_path_[kProcFdPathBytes] = {};
 };
 
 SaveResult save_once(NewFile &file, const FileContents &contents, const struct stat *replacing,

@@ -152,6 +152,10 @@ TEST(OverlaySave, UnnamedFileFailuresFallBackToANamedTemporary) {
         for (const bool replacing : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.what << (replacing ? ", replacing" : ""));
             TempDir dir;
+            // A kernel without unnamed files never links one through /proc.
+            if (c.call == Call::linkat && !tessorin_test::no_unnamed_files(dir.path()).empty()) {
+                continue;
+            }
             const std::string name = dir.file("720x576_800x600");
             if (replacing) {
                 tessorin_test::write_text(name, "old");

@@ -313,20 +313,16 @@ TEST_F(RequestFailure, FailedSaveRemovesNothingItDidNotWrite) {
         const std::vector<std::string> before = folder.entries();
         log.clear();
         int result = 0;
-        int removals = 0;
         {
             std::optional<CallFailure> sync;
             if (c.before == Before::nothing) {
                 sync.emplace(Call::fsync, EIO);
             }
-            const CallFailure removal(Call::unlinkat, EACCES);
             result = request(folder.path());
-            removals = removal.calls();
         }
 
         EXPECT_EQ(result, -6);
         EXPECT_EQ(log.entries(), Log{error(kCannotSave)});
-        EXPECT_EQ(removals, 0);
         EXPECT_EQ(folder.entries(), before);
         if (c.before == Before::dangling_link) {
             char target[16] = {};

@@ -40,6 +40,12 @@ struct ResolvedName {
 // with errno, when a link cannot be read or a name does not fit.
 bool resolve_name(int folder, const char *name, ResolvedName *resolved) noexcept;
 
+// The /proc/self/fd entry of `fd` (not negative) in `path`: a path to that very file
+// whatever its names become. False, with no path, where /proc is missing or is not the
+// kernel's own (a plain folder in its place names nothing that can be trusted).
+constexpr std::size_t kProcFdPathBytes = sizeof "/proc/self/fd/2147483647";
+bool proc_fd_path(int fd, char (&path)[kProcFdPathBytes]) noexcept;
+
 // Whether `entry` in `folder` still names the file open as `fd`, without following a link.
 bool names_file(int folder, const char *entry, int fd) noexcept;
 
