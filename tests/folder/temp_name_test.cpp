@@ -69,7 +69,8 @@ TEST(TempName, NamesAreMadeWithoutGetrandomAndWithoutDevUrandom) {
         const std::string answer = tessorin_test::run_in_child(
             [&] {
                 if (!refuse_getrandom()) {
-                    return std::string("no seccomp filter");
+                    return std::string("skip: no seccomp filter here (an emulator refuses "
+                                       "its guest's own)");
                 }
                 std::optional<tessorin_test::CallFailure> no_device;
                 if (!device) {
@@ -86,6 +87,9 @@ TEST(TempName, NamesAreMadeWithoutGetrandomAndWithoutDevUrandom) {
                 return std::string("ok");
             },
             30);
+        if (answer.starts_with("skip: ")) {
+            GTEST_SKIP() << answer.substr(6);
+        }
         EXPECT_EQ(answer, "ok");
     }
 }
