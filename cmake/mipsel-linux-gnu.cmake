@@ -45,5 +45,10 @@ set(_tessorin_qemu_cpu "")
 if(TESSORIN_QEMU_CPU)
   set(_tessorin_qemu_cpu -cpu ${TESSORIN_QEMU_CPU})
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-mipsel ${_tessorin_qemu_cpu} -L ${TESSORIN_TARGET_ROOT}
-                                  -E LD_LIBRARY_PATH=/lib)
+
+# TESSORIN_QEMU_LAUNCHER names a host program that runs the emulator with the arguments after
+# it, such as tests/device/linux_3_10.c, which makes the kernel answer as Linux 3.10 would
+# (empty: the emulator runs by itself).
+set(TESSORIN_QEMU_LAUNCHER "" CACHE FILEPATH "A host program put in front of qemu-mipsel (empty: none)")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${TESSORIN_QEMU_LAUNCHER} qemu-mipsel ${_tessorin_qemu_cpu}
+                                  -L ${TESSORIN_TARGET_ROOT} -E LD_LIBRARY_PATH=/lib)

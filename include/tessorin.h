@@ -22,8 +22,8 @@
  * - Only tessorin() logs (syslog, LOG_ERR); the library never opens or closes the log.
  * - No global state: calls on different records and files may run on different threads.
  *   Concurrent requests and saves for the same overlay file are safe: the name shows one
- *   complete file, and one that fails removes no other's file. Only saves that write in
- *   place (see overlay_save) are not coordinated: callers serialise those.
+ *   complete file, one that fails removes no other's file, and writes in place are made one
+ *   at a time.
  */
 #ifndef TESSORIN_H
 #define TESSORIN_H
@@ -139,53 +139,28 @@ TESSORIN_API int overlay_scale(matrix **out, const char *bitmap_path, uint32_t k
                                uint32_t key_g, uint32_t key_b, float step_y,
                                float step_x) TESSORIN_NOEXCEPT;
 
-/* Writes `m` (not null) as the overlay file `path`: a 78-byte header ("og20", 2, 16, the
- * width in pixels (m->width / 2, rounded down) and the height, each 16-bit little-endian,
- * FF FF, 1, 65 zero bytes), then the m->width * m->height bytes of the block. `m` is neither
- * changed nor released. The call never ends the caller with a SIGPIPE or SIGXFSZ of its own
- * (see below), leaves the calling thread's signal mask and all dispositions as they were,
- * and makes again the calls that a signal interrupts. docs/saving.md tells the guarantees
- * at length.
- * Where the bytes go:
- * - Nothing or a regular file under `path`: a new file in the same folder is written, synced
- *   and renamed over `path`, so that the name shows the old state or the whole new file. A
- *   replaced file keeps its permission bits; a new one gets 0666 less the umask.
- * - A symbolic link is followed by the kernel as the caller's own open() would follow it, so
- *   that fs.protected_symlinks applies, to root too. Its final target is replaced the same
- *   way (the new file beside the target) and the link stays; a link whose target is missing
- *   or that the kernel does not follow gives 2 and changes nothing.
- * - Anything else (a FIFO, a device, directly or as a link's target) is written in place,
- *   through an open for writing as the caller's own (with O_CREAT, so that
- *   fs.protected_fifos and fs.protected_regular apply), and never created: a FIFO without a
- *   reader is refused at once rather than waited for.
- * - A regular file whose folder refuses a new file or the rename over it (mode 0500, sticky
- *   and the file another user's) is written in place too, unprotected against a power cut
- *   during the write. Where the file system can reserve the space first, a full disk, quota
- *   or file-size limit leaves the old file as it was. Its first four bytes become "og2-"
- *   before anything else is written and the new header comes last, so that a write that
- *   cannot finish, or a killed writer, leaves a file that tessorin() does not serve but
- *   builds again; the save also removes the name where the folder allows it.
- * The new file's temporary names are ".<name>.<12 random hexadecimal digits>.tmp", created
- * exclusively and never through a link or node that stands there: nothing another user puts
- * in the folder stops a save or is changed by it. A killed save leaves nothing where the
- * file system has unnamed files (O_TMPFILE) and /proc is mounted; else, and in the moment
- * before the rename, one such file beside the target. The next save of the name removes
- * those of its own user whose writer is dead, when it can list the folder. Left are: in a
- * folder that may be written and searched but not listed (0300, 0333), one file per writer
- * killed during its write; another user's, until that user saves the name; and one whose
- * mode gives its owner neither read nor write (a writer killed at the moment of its
- * creation under a umask that takes both away, or just before the rename of a file of mode
- * 0). SIGPIPE and SIGXFSZ are blocked in the calling thread during the call, and only the one
- * that a failed write of the call raised itself is taken back: the call returns 2 instead of
- * ending the process, and the same signal sent by anyone else is delivered when it returns.
- * The folder is not synced after the rename: after a power cut the name shows the old state
- * (nothing, for a new file) or the new file, never a part except where written in place.
+/* Writes `m` (not null) as the overlay file `path`: the 78-byte header ("og20", 2, 16, the
+ * width in pixels (m->width / 2) and the height, each 16-bit little-endian, FF FF, 1, 65
+ * zero bytes), then the m->width * m->height bytes of the block; `m` stays the caller's.
+ * - Nothing or a regular file under `path`: a new file beside it is written, synced and then
+ *   takes the name, which shows the old state or the whole new file at every moment, after
+ *   a crash or a power cut too. A new file gets 0666 less the umask; a replaced one keeps
+ *   its permission bits, never a set-uid, set-gid or sticky bit, nor write for others when
+ *   it was another user's.
+ * - A symbolic link is followed as the caller's own open() follows it (fs.protected_symlinks
+ *   applies); its final target is replaced beside it and the link stays.
+ * - A FIFO or a device is written in place, never created; one without a reader gives 2.
+ * - A regular file whose folder refuses a new file or the rename (0500; sticky, and the file
+ *   another user's) is written in place, one writer at a time, so that a crash leaves the
+ *   old file, the new one, or one beginning "og2-", which tessorin() builds again.
+ * It never blocks on entropy and needs neither /proc nor unnamed files (O_TMPFILE). A killed
+ * save leaves at most one ".<name>.<12 hex digits>.tmp", removed by the next save of the
+ * name. It never ends the caller by a SIGPIPE or SIGXFSZ of its own; signals pending or sent
+ * meanwhile reach the caller once, on return. docs/saving.md tells how.
  * 0: the file holds the header and the whole picture.
- * 2: any file failure (a FIFO's reader that leaves, a full disk included), a picture of 0
- *    bytes, a width in pixels or height above 65535 (an odd m->width is not refused; nothing
- *    is then created or changed), and a dangling link. After a failure of the replacement,
- *    nothing of the attempt is left and whatever stood under `path` (or at a link's target)
- *    is unchanged. */
+ * 2: a file failure, a picture of 0 bytes, a width in pixels or a height above 65535, or a
+ *    dangling link. Whatever stood under `path` is unchanged, except that a write in place
+ *    that fails after its start leaves the marked file, or removes it where it may. */
 TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCEPT;
 
 /* Gets the overlay in directory `path` for a target resolution of the display `display`.
@@ -199,9 +174,16 @@ TESSORIN_API int overlay_save(const matrix *m, const char *path) TESSORIN_NOEXCE
  * bytes are "og2-": what a save in place that could not finish leaves, which is built again
  * and replaced. A cache hit reads no more than those four bytes and checks nothing else of
  * the file. Otherwise the overlay is built from "bmp" with the colour key of "pal" (text
- * "%02x%02x%02x", red green blue) and saved with overlay_save's guarantees. A "pal" that is
- * missing, unreadable or not a regular file (after following links: a FIFO, a folder, a
- * device) sets no key; it never blocks.
+ * "%02x%02x%02x", red green blue) and saved with overlay_save's guarantees, taking the name
+ * only while it is as the request found it: whatever appeared there meanwhile (another
+ * caller's overlay, a FIFO, a link) is the answer, left untouched (0); an unfinished save is
+ * replaced only while it is that very file, one rebuild at a time (another holder of its
+ * lock for over 5 s gives -6). 0 never leaves an unfinished save under the name. Where the
+ * file system has neither hard links nor an exclusive rename (FAT before Linux 4.9), a plain
+ * rename takes the free name: in that instant it may replace, never write through, what
+ * appeared. "pal" and "bmp" are opened only once examined as regular files: no FIFO or
+ * device is ever opened, and a "pal" that is missing, unreadable or no regular file sets no
+ * key.
  *  0: the overlay file exists under the name in `path` (found or built); or `path` exists
  *     and is not a directory: then nothing is changed at all.
  * -1: `path` cannot be queried ("Could not find the overlay"); nothing changed.

@@ -128,10 +128,10 @@ guest_instructions() {
 counts=$build/counts.txt
 : >"$counts"
 # The peers' and the copy's work hardly depends on the picture: they are counted on the
-# photo-like one alone.
+# photo-like one alone, and so is a request that the cache answers.
 while read -r job _; do
     works=(overlay_scale)
-    [[ $job != *:photo ]] || works+=("${peers[@]}")
+    [[ $job != *:photo ]] || works+=("${peers[@]}" tessorin_hit)
     for work in "${works[@]}"; do
         c1=$(guest_instructions "$n1" "$job" "$work")
         c2=$(guest_instructions "$n2" "$job" "$work")

@@ -17,6 +17,10 @@
 #   musl   (Debian's gcc with musl) the test programs and the installed library's consumer
 #          load with musl's loader and need no library but musl's, the stand-in and ours
 #
+# A row with a kernel (Debian's toolchain only) runs qemu-mipsel under the launcher
+# tests/device/linux_KERNEL.c, built here with the host's gcc, so that the suite meets that
+# kernel's system calls instead of this machine's.
+#
 #   bash scripts/device_matrix.sh list          NAME<TAB>LABEL for every row
 #   bash scripts/device_matrix.sh run NAME      build, run and check one row
 #   bash scripts/device_matrix.sh flags NAME    the row's CMake arguments
@@ -28,15 +32,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-# name               toolchain   isa float libc  glibc cpu  runs
+# name                    toolchain   isa float libc  glibc cpu  runs    kernel
 rows=(
-    "debian-r2-hard      debian      r2  hard  glibc 2.33  74Kf suite"
-    "r2-hard-glibc       zig         r2  hard  glibc 2.17  74Kf package"
-    "r1-soft-glibc       zig         r1  soft  glibc 2.17  -    library"
-    "r1-soft-musl        zig         r1  soft  musl  -     4Kc  suite"
-    "r2-soft-musl        zig         r2  soft  musl  -     24Kc suite"
-    "r2-hard-musl        zig         r2  hard  musl  -     74Kf suite"
-    "r2-hard-musl-shared debian-musl r2  hard  musl  -     74Kf suite"
+    "debian-r2-hard           debian      r2  hard  glibc 2.33  74Kf suite   -"
+    "debian-r2-hard-linux3.10 debian      r2  hard  glibc 2.33  74Kf suite   3.10"
+    "r2-hard-glibc            zig         r2  hard  glibc 2.17  74Kf package -"
+    "r1-soft-glibc            zig         r1  soft  glibc 2.17  -    library -"
+    "r1-soft-musl             zig         r1  soft  musl  -     4Kc  suite   -"
+    "r2-soft-musl             zig         r2  soft  musl  -     24Kc suite   -"
+    "r2-hard-musl             zig         r2  hard  musl  -     74Kf suite   -"
+    "r2-hard-musl-shared      debian-musl r2  hard  musl  -     74Kf suite   -"
 )
 
 # Release 2 added these to MIPS32: bit-field insert and extract, sign extension of bytes and
@@ -53,7 +58,7 @@ fpu='^(lwc1|swc1|ldc1|sdc1|[ls][dwu]xc1|mfc1|mtc1|mfhc1|mthc1|cfc1|ctc1|bc1[ft]l
 row() {
     local want=$1 line
     for line in "${rows[@]}"; do
-        read -r name toolchain isa float libc glibc cpu runs <<<"$line"
+        read -r name toolchain isa float libc glibc cpu runs kernel <<<"$line"
         [[ $name == "$want" ]] && return 0
     done
     echo "device_matrix.sh: no build named $want" >&2
@@ -66,6 +71,7 @@ label() {
     [[ $toolchain == debian ]] && what+=", Debian g++"
     [[ $toolchain == debian-musl ]] && what+=", Debian gcc, shared library"
     [[ $runs == suite ]] || what+=", library only"
+    [[ $kernel == - ]] || what+=", Linux $kernel"
     if [[ $cpu == - ]]; then
         echo "build ($what)"
     else
@@ -95,6 +101,31 @@ flags() {
         fi
     fi
     [[ $cpu == - ]] || echo "-DTESSORIN_QEMU_CPU=$cpu"
+    [[ $kernel == - ]] || echo "-DTESSORIN_QEMU_LAUNCHER=$PWD/$(launcher)"
+}
+
+build_folder() {
+    echo "build/device/$name"
+}
+
+# The row's launcher, which makes the host's kernel answer as the row's kernel would: a host
+# program of tests/device/ in the row's build folder.
+launcher() {
+    echo "$(build_folder)/linux_${kernel//./_}"
+}
+
+# Builds the launcher with the host's compiler, warnings as errors.
+build_launcher() {
+    local program source
+    program=$(launcher)
+    source=tests/device/${program##*/}.c
+    if [[ $toolchain != debian || ! -f $source ]]; then
+        echo "device_matrix.sh: $name: no launcher for Linux $kernel with the $toolchain toolchain" >&2
+        exit 2
+    fi
+    mkdir -p "${program%/*}"
+    gcc -std=gnu11 -O2 -Wall -Wextra -Werror -o "$program" "$source"
+    echo "launcher: $program (from $source)"
 }
 
 # The machine code to check: the library where it is built, and every test program.
@@ -192,11 +223,13 @@ check_musl_programs() {
 }
 
 run_row() {
-    local dir=build/device/$name files=() configure_text
+    local dir files=() configure_text
     local -a configure
+    dir=$(build_folder)
     configure_text=$(flags)
     mapfile -t configure <<<"$configure_text"
     printf '==== device build %s: %s\n' "$name" "$(label)"
+    [[ $kernel == - ]] || build_launcher
     configure_build device_matrix.sh "$dir" -S . -DCMAKE_BUILD_TYPE=Release -DTESSORIN_WERROR=ON \
         "${configure[@]}"
     case $runs in
@@ -253,7 +286,7 @@ install_musl() {
 case ${1:-} in
     list)
         for line in "${rows[@]}"; do
-            read -r name toolchain isa float libc glibc cpu runs <<<"$line"
+            read -r name toolchain isa float libc glibc cpu runs kernel <<<"$line"
             printf '%s\t%s\n' "$name" "$(label)"
         done
         ;;
@@ -263,8 +296,8 @@ case ${1:-} in
         ;;
     run)
         row "$2"
-        install_missing device_matrix.sh cmake make g++-mipsel-linux-gnu binutils-mipsel-linux-gnu \
-            qemu-user
+        install_missing device_matrix.sh cmake make gcc g++-mipsel-linux-gnu \
+            binutils-mipsel-linux-gnu qemu-user
         [[ $toolchain == debian-musl ]] && install_musl
         run_row
         ;;

@@ -44,6 +44,14 @@ def main():
         before = BEFORE_PER_PIXEL.get(job) if (job, "libyuv") in counts else None
         row += [str(before), f"{scale / before:.2f}"] if before else ["-", "-"]
         print("| " + " | ".join(row) + " |")
+    hits = [(job, n) for (job, work), n in counts.items() if work == "tessorin_hit"]
+    if hits:
+        print("\nGuest instructions of a request that its overlay file answers (a cache hit), "
+              "the platform stand-in's query included:\n")
+        print("| job | tessorin hit |")
+        print("|---|---:|")
+        for job, n in hits:
+            print(f"| {job} | {n:.0f} |")
 
 
 if __name__ == "__main__":

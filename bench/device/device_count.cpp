@@ -10,7 +10,8 @@
 //
 // WORK: overlay_scale (file to packed picture), libyuv or libswscale (each reading the file,
 // then converting into a block of its own; only where the build has the peers), memcpy (of
-// the bitmap's pixel block, read once).
+// the bitmap's pixel block, read once), tessorin_hit (a request whose overlay file stands
+// already, in a folder beside the bitmap that the first call's setup makes).
 #include "file_io.h"
 #include "jobs.h"
 #include "peer_file.h"
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace tessorin_bench {
 namespace {
@@ -75,7 +77,33 @@ bool peer_once(const Job &job, const std::string &bitmap, const Convert &convert
 }
 #endif
 
+// A request answered by the overlay file that stands under its name, for the platform
+// stand-in's maximum of 1920 x 1080.
+bool hits(const Job &job, const std::string &bitmap, long reps) {
+    const std::string folder = bitmap + ".hit";
+    const std::string name = folder + "/" + std::to_string(job.target.width) + "x" +
+                             std::to_string(job.target.height) + "_1920x1080";
+    mkdir(folder.c_str(), 0755);
+    std::FILE *overlay = std::fopen(name.c_str(), "wb");
+    if (overlay == nullptr || std::fputs("og20", overlay) < 0 || std::fclose(overlay) != 0) {
+        return false;
+    }
+    char path[4096];
+    for (long i = 0; i < reps; ++i) {
+        std::memcpy(path, folder.c_str(), folder.size() + 1);
+        uint32_t y = 540;
+        uint32_t x = 960;
+        if (tessorin(path, 0, &y, &x, job.target.height, job.target.width) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int repeat(const Job &job, const std::string &work, const std::string &bitmap, long reps) {
+    if (work == "tessorin_hit") {
+        return hits(job, bitmap, reps) ? 0 : 1;
+    }
     if (work == "overlay_scale") {
         for (long i = 0; i < reps; ++i) {
             if (!scale_once(job, bitmap)) {

@@ -1,6 +1,7 @@
 #include "folder/bitmap_file.h"
 
 #include "folder/bitmap_fields.h"
+#include "folder/examined_open.h"
 
 #include <unistd.h>
 
@@ -42,10 +43,12 @@ uint64_t pixel_block_start(const uint8_t *h, uint64_t file_bytes, std::size_t bl
 BitmapRefusal BitmapFile::open_within(const char *path, uint8_t *header,
                                       std::size_t block_limit) noexcept {
     using enum BitmapRefusal;
-    fd_ = open_regular_file(path, &file_bytes_);
+    struct stat status {};
+    fd_ = open_regular_file(AT_FDCWD, path, &status);
     if (fd_ < 0) {
         return not_opened;
     }
+    file_bytes_ = static_cast<uint64_t>(status.st_size);
     const std::size_t got = transfer_all(::read, fd_, header, kBitmapHeaderBytes);
     if (const BitmapRefusal refusal = header_refusal(header, got); refusal != none) {
         return refusal;

@@ -15,7 +15,8 @@ namespace tsr {
 
 class BitmapFile {
   public:
-    // Opens `path` with open_regular_file, reads its 54 header bytes into `header` and
+    // Opens `path` with open_regular_file (a regular file after links, examined before it is
+    // opened), reads its 54 header bytes into `header` and
     // checks them in the order of BitmapRefusal; the first check that fails is the answer.
     // On success the file stands at the pixel block: at the header's pixel offset where that
     // lies past the headers and the file holds the whole block from there, else at byte 54.

@@ -1,6 +1,6 @@
 #include "folder/overlay_folder.h"
 
-#include "folder/file_io.h"
+#include "folder/examined_open.h"
 
 #include <cerrno>
 
@@ -34,9 +34,8 @@ KeyScan scan_key(std::FILE *text) noexcept {
 
 KeyFile read_key_file(const char *name, char *start, std::size_t start_size) noexcept {
     KeyFile file;
-    uint64_t size = 0;
-    errno = 0; // stays 0 when the name opens but is no regular file
-    Descriptor fd = open_regular_file(name, &size);
+    struct stat status {};
+    Descriptor fd = open_regular_file(AT_FDCWD, name, &status);
     if (fd < 0) {
         file.error = errno;
         file.fault = errno == ENOENT ? KeyFault::missing

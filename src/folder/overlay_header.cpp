@@ -1,7 +1,5 @@
 #include "folder/overlay_folder.h"
 
-#include "folder/file_io.h"
-
 #include <cstring>
 
 namespace tsr {
@@ -71,17 +69,6 @@ HeaderFault overlay_header_fault(const uint8_t *header) noexcept {
 
 bool marks_unfinished_save(const uint8_t *start) noexcept {
     return std::memcmp(start, kUnfinishedMagic, kOverlayMagicBytes) == 0;
-}
-
-bool unfinished_save(int folder, const char *name) noexcept {
-    const Descriptor fd(retry_interrupted([&] {
-        return openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    }));
-    struct stat status {};
-    uint8_t start[kOverlayMagicBytes];
-    return fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-           transfer_all(::read, fd, start, sizeof start) == sizeof start &&
-           marks_unfinished_save(start);
 }
 
 } // namespace tsr

@@ -2,6 +2,8 @@
 
 #include "folder/temp_name.h"
 
+#include <cstring>
+
 namespace tsr {
 
 namespace {
@@ -44,18 +46,74 @@ struct Cursor {
     }
 };
 
+// Appends `value` in decimal, as %d writes it, to the text at `*at` that must end before
+// `end`; false when it does not fit.
+bool put_decimal(int32_t value, char **at, const char *end) noexcept {
+    char digits[11];
+    int count = 0;
+    uint32_t magnitude =
+        value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        digits[count++] = '-';
+    }
+    if (end - *at < count) {
+        return false;
+    }
+    while (count > 0) {
+        *(*at)++ = digits[--count];
+    }
+    return true;
+}
+
+bool put_char(char c, char **at, const char *end) noexcept {
+    if (*at == end) {
+        return false;
+    }
+    *(*at)++ = c;
+    return true;
+}
+
 } // namespace
 
 bool folder_file_name(char (&out)[kNameBytes], const char *directory, const char *file) noexcept {
     return formed(std::snprintf(out, sizeof out, "%s/%s", directory, file), sizeof out);
 }
 
+// Written by hand rather than by snprintf: it is on the path of every cache hit.
 bool format_overlay_name(char *out, std::size_t size, const char *directory,
                          const OverlayName &name) noexcept {
-    return formed(
-        std::snprintf(out, size, "%s/%dx%d_%dx%d", directory, static_cast<int>(name.target_width),
-                      static_cast<int>(name.target_height), name.max_width, name.max_height),
-        size);
+    const std::size_t length = std::strlen(directory);
+    if (size == 0 || length >= size) {
+        return false;
+    }
+    std::memmove(out, directory, length);
+    char *at = out + length;
+    const char *end = out + size - 1; // room for the terminator
+    const bool fits = put_char('/', &at, end) &&
+                      put_decimal(static_cast<int32_t>(name.target_width), &at, end) &&
+                      put_char('x', &at, end) &&
+                      put_decimal(static_cast<int32_t>(name.target_height), &at, end) &&
+                      put_char('_', &at, end) && put_decimal(name.max_width, &at, end) &&
+                      put_char('x', &at, end) && put_decimal(name.max_height, &at, end);
+    *at = '\0';
+    return fits;
+}
+
+int form_request_names(char *path, std::size_t length, const OverlayName &name,
+                       RequestNames *names) noexcept {
+    const auto form = [&](char(&out)[kNameBytes], const char *file) {
+        return formed(
+            std::snprintf(out, sizeof out, "%.*s/%s", static_cast<int>(length), path, file),
+            sizeof out);
+    };
+    return !form(names->key, kKeyName)                                          ? -2
+           : !form(names->bitmap, kBitmapName)                                  ? -3
+           : !format_overlay_name(path + length, kNameBytes - length, "", name) ? -4
+                                                                                : 0;
 }
 
 bool parse_overlay_name(const char *text, std::size_t length, OverlayName *name) noexcept {

@@ -1,151 +1,268 @@
 #include "overlay_file/overlay_store.h"
 
-#include "overlay_file/writer_parts.h"
+#include "folder/examined_open.h"
+#include "folder/overlay_folder.h"
+#include "overlay_file/in_place.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
-#include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
 
 namespace tsr {
 
 namespace {
 
-constexpr OverlayStoreOutcome kSaved{0, 0};
-constexpr OverlayStoreOutcome kFailed{2, 0};
-// Looks at the name again when a concurrent save made or replaced the file meanwhile.
-constexpr unsigned kResolveTries = 8;
+// Looks at the name again when another caller made or replaced the file meanwhile.
+constexpr unsigned kLookTries = 8;
 
-// Opens the folder part of `path` (before its last '/') as a handle that needs no permission
-// on the folder itself (O_PATH): a folder that may be written and searched but not read
-// serves too. Files are named relative to it, so that a temporary name needs to fit only as
-// one path component, wherever the target's full path fits. `name` receives the last part.
-Descriptor open_folder(const char *path, const char **name) noexcept {
+// What stands where a save is to put its file, as decided once per look.
+enum class Target {
+    free,       // nothing: a new file takes the name only while nothing stands there
+    free_path,  // nothing under a path the caller named: a new file is renamed there
+    regular,    // a regular file the caller named, directly or as a link's target
+    unfinished, // the unfinished save a request found, to be replaced only while it stands
+    node,       // a FIFO or a device the caller named: written in place
+    answer,     // another caller's answer (requests only): left as it is
+    moved,      // something appeared while the save looked: it looks again
+    refused,    // a link whose target is missing, or nothing that can be looked at
+};
+
+struct Place {
+    Target target = Target::refused;
+    ResolvedName at;     // the folder and the name there
+    struct stat node {}; // what stands there, for regular, unfinished and node
+    Descriptor held;     // an O_PATH handle of it, for regular
+};
+
+// Opens the folder part of `path` (before its last '/'; "." without one) as a handle that
+// needs no permission on the folder itself: a folder that may be written and searched but
+// not read serves too. `at->last` gets the last part.
+bool open_folder(const char *path, ResolvedName *at) noexcept {
     const char *slash = std::strrchr(path, '/');
-    *name = slash == nullptr ? path : slash + 1;
+    const char *last = slash == nullptr ? path : slash + 1;
+    const std::size_t length = std::strlen(last);
     char folder[PATH_MAX] = ".";
-    if (slash != nullptr) {
-        const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-        if (length >= sizeof folder) {
-            return Descriptor();
-        }
-        std::memcpy(folder, path, length);
-        folder[length] = '\0';
+    const std::size_t folder_length = slash == nullptr ? 0
+                                      : slash == path  ? 1
+                                                       : static_cast<std::size_t>(slash - path);
+    if (length == 0 || length > NAME_MAX || folder_length >= sizeof folder) {
+        return false;
     }
-    return Descriptor(
+    std::memcpy(at->last, last, length + 1);
+    if (slash != nullptr) {
+        std::memcpy(folder, path, folder_length);
+        folder[folder_length] = '\0';
+    }
+    at->folder.reset(
         retry_interrupted([&] { return open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+    return at->folder >= 0;
 }
 
-// Opens the folder in which the regular file `node` (an O_PATH handle) stands under its own
-// name: that of `path` when `path` is no link, else the one where the kernel found it by
-// following links, as /proc tells. `resolved` holds that path, `name` the file's name. An
-// invalid handle when the link's target is not `node` any more, as after a concurrent save.
-Descriptor open_place(const char *path, int node, char (&resolved)[PATH_MAX],
-                      const char **name) noexcept {
-    struct stat named {};
-    if (lstat(path, &named) == 0 && !S_ISLNK(named.st_mode)) {
-        return open_folder(path, name);
+// A request's look: the one decision of the folder module, made again after a change.
+void look_for_request(Place *place, const NameState &state) noexcept {
+    switch (state.holds) {
+    case NameHolds::nothing:
+        place->target = Target::free;
+        break;
+    case NameHolds::unfinished:
+        place->target = Target::unfinished;
+        place->node = state.node;
+        break;
+    case NameHolds::answer:
+        place->target = Target::answer;
+        break;
+    case NameHolds::unusable:
+        place->target = Target::refused;
+        break;
     }
-    char proc_path[kProcFdPathBytes];
-    proc_fd_path(node, proc_path);
-    const ssize_t length = readlink(proc_path, resolved, sizeof resolved - 1);
-    if (length <= 0) {
+}
+
+// overlay_save's look at a path the caller names: the kernel follows a link as the caller's
+// own open would (so that its rules for links in shared folders apply), and a regular
+// target is found where it stands by reading the links, checked to be the same file.
+void look_for_path(Place *place, const char *path) noexcept {
+    place->target = Target::refused;
+    place->held = look_at(AT_FDCWD, path, true, &place->node);
+    if (place->held < 0) {
+        struct stat named {};
+        if (errno != ENOENT) {
+            return;
+        }
+        if (lstat(path, &named) == 0) {
+            place->target = S_ISLNK(named.st_mode) ? Target::refused : Target::moved;
+        } else if (open_folder(path, &place->at)) {
+            place->target = Target::free_path;
+        }
+        return;
+    }
+    if (!S_ISREG(place->node.st_mode)) {
+        place->target = Target::node;
+    } else if (resolve_name(AT_FDCWD, path, &place->at)) {
+        // Another save may have replaced the file since it was looked at.
+        place->target = names_file(place->at.folder, place->at.last, place->held) ? Target::regular
+                                                                                  : Target::moved;
+    }
+}
+
+// Opens the regular file `place` holds, `name` in `folder`, for writing in place, and locks
+// it, so that one writer at a time works on it. The open is the caller's own open for
+// writing, O_CREAT included, so that the kernel's rules for files in shared sticky folders
+// apply to it; a file that the open made because the name went meanwhile goes again. Where
+// the caller may not write it, it is opened for reading, to be locked and read.
+Descriptor open_locked(Place &place, int folder, const char *name, bool *writable) noexcept {
+    Descriptor fd(retry_interrupted([&] {
+        return openat(folder, name,
+                      O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    }));
+    *writable = fd >= 0;
+    if (!*writable) {
+        fd = reopen(place.held, place.node, folder, name, O_RDONLY);
+    }
+    struct stat opened {};
+    if (fd >= 0 && (fstat(fd, &opened) != 0 || !same_file(opened, place.node))) {
+        remove_if_made(folder, name, fd);
         return Descriptor();
     }
-    resolved[length] = '\0';
-    Descriptor folder = open_folder(resolved, name);
-    return folder >= 0 && names_file(folder, *name, node) ? std::move(folder) : Descriptor();
+    return fd >= 0 && lock_for_writing(fd) ? std::move(fd) : Descriptor();
 }
 
-// A partial file must not stand under `path`, which alone marks a finished overlay.
-OverlayStoreOutcome write_node(const char *path, const struct stat &node,
-                               const OverlayContents &contents, WriteSignals &signals) noexcept {
-    const InPlace written = write_in_place(path, node, contents, signals);
-    if (written == InPlace::partial) {
-        return {kFailed.result, unlink(path) == 0 || errno == ENOENT ? 0 : errno};
-    }
-    return written == InPlace::written ? kSaved : kFailed;
-}
-
-// Nothing under `path`: a new file in its folder.
-OverlayStoreOutcome write_new(const char *path, const OverlayContents &contents,
-                              WriteSignals &signals) noexcept {
-    const char *name = nullptr;
-    const Descriptor folder = open_folder(path, &name);
-    return folder >= 0 && *name != '\0' &&
-                   replace_atomically(folder, name, nullptr, contents, signals) == Replaced::yes
-               ? kSaved
-               : kFailed;
-}
-
-// The name is resolved by the kernel, as any open of the caller's would resolve it, so that
-// its rules for links in shared folders apply. Nothing under the name gives a new file; a
-// link whose target is missing is refused, since creating the target could put a file
-// anywhere the link points. A regular file, directly or as a link's target, is replaced whole
-// where it stands, or written in place where its folder refuses a new file or the rename
-// (mode 0500, sticky and another user's). Anything else (a device, a FIFO) cannot be replaced
-// without replacing the node itself, so it is written in place. No outcome when a concurrent
-// save made or replaced the file meanwhile: the name is to be looked at again.
-std::optional<OverlayStoreOutcome> write_found(const char *path, const OverlayContents &contents,
-                                               WriteSignals &signals) noexcept {
-    const Descriptor node(retry_interrupted([&] { return open(path, O_PATH | O_CLOEXEC); }));
-    struct stat status {};
-    if (node < 0) {
-        const bool named = errno == ENOENT && lstat(path, &status) == 0;
-        if (named && !S_ISLNK(status.st_mode)) {
-            return std::nullopt;
+// Replaces the regular file `place` holds, or writes it in place where the folder refuses a
+// new file or the rename (mode 0500; sticky, and the file another user's). A request's
+// unfinished save is locked first and read again, since another request may have finished
+// it meanwhile; it is replaced only while it stands under the name.
+SaveResult replace_regular(Place &place, const FileContents &contents, WriteSignals &signals,
+                           int *removal_error) noexcept {
+    const int folder = place.at.folder;
+    const char *name = place.at.last;
+    const bool rebuild = place.target == Target::unfinished;
+    bool writable = false;
+    Descriptor fd;
+    if (rebuild) {
+        struct stat now {};
+        place.held = look_at(folder, name, false, &now);
+        if (place.held < 0 || !same_file(now, place.node)) {
+            return SaveResult::changed;
         }
-        return named || errno != ENOENT ? kFailed : write_new(path, contents, signals);
-    }
-    if (fstat(node, &status) != 0) {
-        return kFailed;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return write_node(path, status, contents, signals);
-    }
-    char resolved[PATH_MAX];
-    const char *name = nullptr;
-    const Descriptor folder = open_place(path, node, resolved, &name);
-    if (folder < 0) {
-        return std::nullopt;
-    }
-    const Replaced replaced = replace_atomically(folder, name, &status.st_mode, contents, signals);
-    if (replaced == Replaced::refused) {
-        return write_node(path, status, contents, signals);
-    }
-    return replaced == Replaced::yes ? kSaved : kFailed;
-}
-
-OverlayStoreOutcome write_path(const char *path, const OverlayContents &contents,
-                               WriteSignals &signals) noexcept {
-    for (unsigned tries = 0; tries < kResolveTries; ++tries) {
-        if (const std::optional<OverlayStoreOutcome> outcome =
-                write_found(path, contents, signals)) {
-            return *outcome;
+        fd = open_locked(place, folder, name, &writable);
+        uint8_t start[kOverlayMagicBytes];
+        if (fd < 0) {
+            return SaveResult::failed;
+        }
+        if (!names_file(folder, name, fd) ||
+            (pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
+             !marks_unfinished_save(start))) {
+            return SaveResult::changed;
         }
     }
-    return kFailed;
+    // A caller's file is replaced whatever another save put there meanwhile.
+    const int held = rebuild ? static_cast<int>(fd) : -1;
+    const SaveResult replaced = save_new_file(folder, name, contents, &place.node, held, signals);
+    if (replaced != SaveResult::refused) {
+        return replaced;
+    }
+    if (!rebuild) {
+        fd = open_locked(place, folder, name, &writable);
+    }
+    return fd >= 0 && writable ? overwrite(fd, folder, name, contents, signals, removal_error)
+                               : SaveResult::failed;
 }
 
-} // namespace
+// The one switch: what the save does about what stands there.
+SaveResult save_to(Place &place, const char *path, const FileContents &contents,
+                   WriteSignals &signals, int *removal_error) noexcept {
+    switch (place.target) {
+    case Target::free:
+    case Target::free_path: {
+        const SaveResult saved =
+            save_new_file(place.at.folder, place.at.last, contents, nullptr, -1, signals);
+        // A caller that names a path gets its file there, whatever appeared meanwhile.
+        return saved == SaveResult::answered && place.target == Target::free_path
+                   ? SaveResult::changed
+                   : saved;
+    }
+    case Target::regular:
+    case Target::unfinished:
+        return replace_regular(place, contents, signals, removal_error);
+    case Target::node:
+        return write_node(path, place.node, contents, signals);
+    case Target::answer:
+        return SaveResult::answered;
+    case Target::moved:
+        return SaveResult::changed;
+    case Target::refused:
+        break;
+    }
+    return SaveResult::failed;
+}
 
 // A width in pixels or a height beyond the header's 16-bit fields is refused: a header with
 // only their low bits would describe a different picture.
-OverlayStoreOutcome overlay_store(const matrix &m, const char *path) noexcept {
+bool overlay_contents(const matrix &m, uint8_t (&header)[kOverlayHeaderBytes],
+                      FileContents *contents) noexcept {
     const uint32_t width = m.width / 2;
     std::size_t payload_bytes = 0;
     if (width > 0xFFFF || m.height > 0xFFFF ||
         __builtin_mul_overflow(m.width, m.height, &payload_bytes) || payload_bytes == 0) {
-        return kFailed;
+        return false;
     }
-    uint8_t header[kOverlayHeaderBytes];
     build_overlay_header(header, static_cast<uint16_t>(width), static_cast<uint16_t>(m.height));
+    *contents = {header, sizeof header, m.row_table[0], payload_bytes};
+    return true;
+}
+
+// Saves `m` where `look` finds its place, looking again while other callers change it.
+template <class Look>
+OverlayStoreOutcome save_overlay(const matrix &m, const char *path, bool request,
+                                 Look look) noexcept {
+    uint8_t header[kOverlayHeaderBytes];
+    FileContents contents{};
+    OverlayStoreOutcome outcome{2, 0};
+    if (!overlay_contents(m, header, &contents)) {
+        return outcome;
+    }
     WriteSignals signals;
-    return write_path(path, {header, sizeof header, m.row_table[0], payload_bytes}, signals);
+    for (unsigned tries = 0; tries < kLookTries; ++tries) {
+        Place place;
+        if (!look(&place)) {
+            break;
+        }
+        const SaveResult saved = save_to(place, path, contents, signals, &outcome.removal_error);
+        if (saved == SaveResult::written) {
+            outcome.result = 0;
+            break;
+        }
+        // A request looks again at what appeared: an answer ends it, an unfinished save is
+        // built again.
+        if (saved != SaveResult::changed && !(request && saved == SaveResult::answered)) {
+            break;
+        }
+        if (request && place.target == Target::answer) {
+            outcome.result = 0;
+            break;
+        }
+    }
+    return outcome;
+}
+
+} // namespace
+
+OverlayStoreOutcome overlay_store(const matrix &m, const char *path) noexcept {
+    return save_overlay(m, path, false, [&](Place *place) {
+        look_for_path(place, path);
+        return true;
+    });
+}
+
+OverlayStoreOutcome overlay_publish(const matrix &m, const char *path,
+                                    const NameState &seen) noexcept {
+    bool first = true;
+    return save_overlay(m, path, true, [&](Place *place) {
+        if (!open_folder(path, &place->at)) {
+            return false;
+        }
+        look_for_request(place, first ? seen : examine_name(place->at.folder, place->at.last));
+        first = false;
+        return true;
+    });
 }
 
 } // namespace tsr

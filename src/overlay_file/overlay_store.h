@@ -1,6 +1,7 @@
 #ifndef TESSORIN_OVERLAY_FILE_OVERLAY_STORE_H
 #define TESSORIN_OVERLAY_FILE_OVERLAY_STORE_H
 
+#include "folder/name_state.h"
 #include "folder/overlay_folder.h"
 #include "tessorin.h"
 
@@ -16,6 +17,14 @@ struct OverlayStoreOutcome {
 
 // overlay_save, with the outcome of its clean-up.
 OverlayStoreOutcome overlay_store(const matrix &m, const char *path) noexcept;
+
+// A request's save of the overlay file `path`, where the request found `seen`: the file
+// takes the name only while the name is as the request found it (still nothing, or still
+// that very unfinished file). When another caller's answer stands there instead, nothing is
+// written and the result is 0, as for a cache hit; never 0 while the name holds an
+// unfinished save.
+OverlayStoreOutcome overlay_publish(const matrix &m, const char *path,
+                                    const NameState &seen) noexcept;
 
 } // namespace tsr
 

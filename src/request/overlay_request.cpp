@@ -1,5 +1,6 @@
 #include "tessorin.h"
 
+#include "folder/name_state.h"
 #include "folder/overlay_folder.h"
 #include "mardel.h"
 #include "overlay_file/overlay_store.h"
@@ -27,16 +28,18 @@ int failed(int result) noexcept {
     return text;
 }
 
-// Builds the overlay file `name` from the directory's bitmap; returns 0, -5 or -6.
-int build_overlay(const char *name, const char *bitmap_name, tsr::ColourKey key,
+// Builds the overlay file `name` from the directory's bitmap, where the request found
+// `seen`; returns 0, -5 or -6.
+int build_overlay(const char *name, const tsr::RequestNames &names, const tsr::NameState &seen,
                   tsr::ScaleSteps steps) noexcept {
+    const tsr::ColourKey key = tsr::read_key_file(names.key).key;
     matrix *picture = nullptr; // a failed scale leaves it null
-    if (overlay_scale(&picture, bitmap_name, key.r, key.g, key.b, steps.y, steps.x) != 0) {
+    if (overlay_scale(&picture, names.bitmap, key.r, key.g, key.b, steps.y, steps.x) != 0) {
         return failed(-5);
     }
     // The save removes a partial file of its own; what else stands under the name now is
     // what stood there before or another caller's work.
-    const tsr::OverlayStoreOutcome saved = tsr::overlay_store(*picture, name);
+    const tsr::OverlayStoreOutcome saved = tsr::overlay_publish(*picture, name, seen);
     matrix_free(picture);
     if (saved.result == 0) {
         return 0;
@@ -61,10 +64,8 @@ extern "C" int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *
     if (!S_ISDIR(status.st_mode)) {
         return 0;
     }
-    // stat refuses paths of PATH_MAX (4096) bytes or more, so the copy keeps its terminator.
-    char directory[tsr::kNameBytes];
-    std::strncpy(directory, path, sizeof directory - 1);
-    directory[sizeof directory - 1] = '\0';
+    // stat refuses paths of PATH_MAX (4096) bytes or more.
+    const std::size_t length = std::strlen(path);
 
     int max_width = 0;
     int max_height = 0;
@@ -76,24 +77,16 @@ extern "C" int tessorin(char *path, int32_t display, uint32_t *pos_y, uint32_t *
     *pos_y = tsr::rescale_coordinate(*pos_y, target_height, max_height);
     *pos_x = tsr::rescale_coordinate(*pos_x, target_width, max_width);
 
-    char key_name[tsr::kNameBytes];
-    if (!tsr::folder_file_name(key_name, path, tsr::kKeyName)) {
-        return failed(-2);
-    }
-    char bitmap_name[tsr::kNameBytes];
-    if (!tsr::folder_file_name(bitmap_name, path, tsr::kBitmapName)) {
-        return failed(-3);
-    }
     const tsr::OverlayName name{target_width, target_height, max_width, max_height};
-    if (!tsr::format_overlay_name(path, tsr::kNameBytes, directory, name)) {
-        return failed(-4);
+    tsr::RequestNames names;
+    if (const int unnamed = tsr::form_request_names(path, length, name, &names); unnamed != 0) {
+        return failed(unnamed);
     }
     // Anything under the overlay name but an unfinished save is the answer: the directory
-    // is the cache. A link is not followed to find one.
-    if (stat(path, &status) == 0 &&
-        (!S_ISREG(status.st_mode) || !tsr::unfinished_save(AT_FDCWD, path))) {
+    // is the cache.
+    const tsr::NameState seen = tsr::examine_name(AT_FDCWD, path);
+    if (seen.holds == tsr::NameHolds::answer) {
         return 0;
     }
-    return build_overlay(path, bitmap_name, tsr::read_key_file(key_name).key,
-                         tsr::scale_steps(name));
+    return build_overlay(path, names, seen, tsr::scale_steps(name));
 }

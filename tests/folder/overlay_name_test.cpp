@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -24,6 +26,24 @@ TEST(OverlayName, FormatsTheDirectoryAndBothResolutionsAndParsesItsOwnPartBack) 
     EXPECT_EQ(back.target_height, 576u);
     EXPECT_EQ(back.max_width, 800);
     EXPECT_EQ(back.max_height, 600);
+}
+
+// The numbers read as %d writes them, signed: targets above INT32_MAX and a platform's
+// negative maximum included, to the last byte that fits.
+TEST(OverlayName, WritesEachNumberAsPrintfsDecimalDoes) {
+    const OverlayName names[] = {
+        {0, 0, 0, 0}, {4294967295u, 2147483648u, -1, INT32_MIN}, {2147483647u, 10, INT32_MAX, 9}};
+    for (const OverlayName &name : names) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "d/%dx%d_%dx%d",
+                      static_cast<int>(name.target_width), static_cast<int>(name.target_height),
+                      name.max_width, name.max_height);
+        const std::size_t length = std::strlen(expected);
+        char out[64];
+        EXPECT_TRUE(tsr::format_overlay_name(out, length + 1, "d", name));
+        EXPECT_STREQ(out, expected);
+        EXPECT_FALSE(tsr::format_overlay_name(out, length, "d", name));
+    }
 }
 
 TEST(OverlayName, RefusesANameThatDoesNotFitItsBufferWhole) {

@@ -4,7 +4,19 @@
 // letter form.
 #include "folder/temp_name.h"
 
+#include "support/call_failure.h"
+#include "support/child_process.h"
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <optional>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <set>
@@ -25,13 +37,60 @@ TEST(TempName, EveryNameMadeIsNewAndRecognisedWithThePartItKeeps) {
         for (int i = 0; i < 100; ++i) {
             SCOPED_TRACE(testing::Message() << length << " bytes, name " << i);
             char temp[tsr::kTempNameBytes];
-            ASSERT_TRUE(tsr::temp_name(name.c_str(), temp));
+            tsr::temp_name(name.c_str(), static_cast<unsigned>(i), temp);
             const std::string entry = temp;
             EXPECT_EQ(entry.substr(0, 2 + kept), "." + name.substr(0, kept) + ".");
             EXPECT_LE(entry.size(), std::size_t{NAME_MAX});
             EXPECT_EQ(stem_of(entry), kept);
             EXPECT_TRUE(made.insert(entry).second) << entry << " made twice";
         }
+    }
+}
+
+// In this process, from now on, the kernel answers getrandom with ENOSYS, as Linux before
+// 3.17 does.
+bool refuse_getrandom() {
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+// Without getrandom the names come from /dev/urandom, and without that too from a source
+// that cannot fail: they stay well formed and differ from attempt to attempt.
+TEST(TempName, NamesAreMadeWithoutGetrandomAndWithoutDevUrandom) {
+    for (const bool device : {true, false}) {
+        SCOPED_TRACE(device ? "/dev/urandom" : "neither");
+        const std::string answer = tessorin_test::run_in_child(
+            [&] {
+                if (!refuse_getrandom()) {
+                    return std::string("skip: no seccomp filter here (an emulator refuses "
+                                       "its guest's own)");
+                }
+                std::optional<tessorin_test::CallFailure> no_device;
+                if (!device) {
+                    no_device.emplace(tessorin_test::Call::open, ENOENT);
+                }
+                std::set<std::string> made;
+                for (unsigned attempt = 0; attempt < 64; ++attempt) {
+                    char temp[tsr::kTempNameBytes];
+                    tsr::temp_name("720x576_800x600", attempt, temp);
+                    if (stem_of(temp) != 15 || !made.insert(temp).second) {
+                        return std::string("bad or repeated name ") + temp;
+                    }
+                }
+                return std::string("ok");
+            },
+            30);
+        if (answer.starts_with("skip: ")) {
+            GTEST_SKIP() << answer.substr(6);
+        }
+        EXPECT_EQ(answer, "ok");
     }
 }
 

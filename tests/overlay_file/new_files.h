@@ -7,8 +7,12 @@
 #include "support/call_failure.h"
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <unistd.h>
 
 namespace tessorin_test {
 
@@ -22,6 +26,21 @@ inline const char *describe(NewFiles way) {
 
 inline void PrintTo(NewFiles way, std::ostream *out) {
     *out << describe(way);
+}
+
+// Why the kernel or the file system of `folder` makes no unnamed files, or "" where it does.
+// O_TMPFILE came with Linux 3.11: an older kernel ignores the flag and refuses to open the
+// folder for writing.
+inline std::string no_unnamed_files(const std::string &folder) {
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        close(fd);
+        return "";
+    }
+    if (errno == EISDIR) {
+        return "needs O_TMPFILE (Linux 3.11)";
+    }
+    return std::string("needs O_TMPFILE, which the test folder refuses: ") + std::strerror(errno);
 }
 
 // For the life of the object, saves make their new files `way`. Forked children inherit it.

@@ -89,6 +89,14 @@ class OverlaySaveFault : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(OverlaySaveFault, GivesTwoAndLeavesTheFolderAsItWas) {
     const Fault &f = GetParam();
+    // A fault of the unnamed file's later calls needs a kernel that makes the file.
+    if (f.only == NewFiles::unnamed && f.call != Call::tmpfile) {
+        const TempDir probe;
+        if (const std::string missing = tessorin_test::no_unnamed_files(probe.path());
+            !missing.empty()) {
+            GTEST_SKIP() << missing;
+        }
+    }
     const PatternMatrix picture(2, 16);
     for (const NewFiles way : tessorin_test::kBothWays) {
         if (f.only.has_value() && *f.only != way) {
@@ -108,22 +116,61 @@ TEST_P(OverlaySaveFault, GivesTwoAndLeavesTheFolderAsItWas) {
 }
 
 constexpr int kEvery = CallFailure::kEvery;
-constexpr NewFiles kUnnamed = NewFiles::unnamed;
+constexpr int kNameTries = 16;
 constexpr NewFiles kNamed = NewFiles::named;
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, OverlaySaveFault,
     ::testing::Values(
-        Fault{"unnamed file cannot be created", Call::tmpfile, ENOSPC, 0, kEvery, true, kUnnamed},
         Fault{"temporary file cannot be created", Call::openat, ENOSPC, 0, kEvery, true, kNamed},
         Fault{"every temporary name taken", Call::openat, EEXIST, 0, kEvery, true, kNamed},
-        Fault{"no temporary name free to link", Call::linkat, EEXIST, 0, kEvery, true, kUnnamed},
-        Fault{"unnamed file cannot be linked", Call::linkat, EIO, 0, 1, true, kUnnamed},
-        Fault{"permission bits cannot be copied", Call::fchmod, EPERM, 0, 1, false, {}},
+        Fault{"permission bits cannot be copied", Call::fchmod, EPERM, 0, kEvery, false, {}},
         Fault{"header not written", Call::write, EIO, 0, 1, true, {}},
         Fault{"picture not written", Call::write, ENOSPC, 1, 1, true, {}},
         Fault{"file not synced", Call::fsync, EIO, 0, 1, true, {}},
-        Fault{"file not renamed", Call::renameat, EIO, 0, 1, true, {}}));
+        Fault{"file not renamed", Call::renameat, EIO, 0, 1, false, {}}));
+
+// Whatever fails on the way of an unnamed file (a file system or kernel without them, a
+// refused link through /proc) is mended by a named temporary: the save succeeds and leaves
+// nothing else.
+TEST(OverlaySave, UnnamedFileFailuresFallBackToANamedTemporary) {
+    struct Case {
+        const char *what;
+        Call call;
+        int error;
+        int count;
+    };
+    const Case cases[] = {
+        {"no unnamed files", Call::tmpfile, EOPNOTSUPP, kEvery},
+        {"unnamed files refused as a kernel without them does", Call::tmpfile, EISDIR, kEvery},
+        {"unnamed file refused", Call::tmpfile, EINVAL, kEvery},
+        {"link through /proc refused", Call::linkat, EACCES, 1},
+        {"no temporary name free to link", Call::linkat, EEXIST, kNameTries},
+    };
+    const PatternMatrix picture(2, 16);
+    for (const Case &c : cases) {
+        for (const bool replacing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (replacing ? ", replacing" : ""));
+            TempDir dir;
+            // A kernel without unnamed files never links one through /proc.
+            if (c.call == Call::linkat && !tessorin_test::no_unnamed_files(dir.path()).empty()) {
+                continue;
+            }
+            const std::string name = dir.file("720x576_800x600");
+            if (replacing) {
+                tessorin_test::write_text(name, "old");
+            } else if (c.call == Call::linkat && c.error == EEXIST) {
+                continue; // a file that takes a free name needs no temporary name
+            }
+            {
+                const CallFailure failure(c.call, c.error, 0, c.count);
+                EXPECT_EQ(overlay_save(picture.get(), name.c_str()), 0);
+            }
+            EXPECT_TRUE(tessorin_test::holds_overlay_of(name, picture));
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"720x576_800x600"});
+        }
+    }
+}
 
 // A signal handler installed without SA_RESTART makes a slow call fail with EINTR: the call
 // is made again, and the save goes on as if nothing had happened.
@@ -132,8 +179,7 @@ TEST(OverlaySave, InterruptedCallsAreMadeAgain) {
         Call call;
         NewFiles way;
     };
-    const Case cases[] = {{Call::open, NewFiles::unnamed},
-                          {Call::tmpfile, NewFiles::unnamed},
+    const Case cases[] = {{Call::tmpfile, NewFiles::unnamed},
                           {Call::write, NewFiles::unnamed},
                           {Call::fsync, NewFiles::unnamed},
                           {Call::openat, NewFiles::named}};

@@ -289,7 +289,7 @@ TEST(OverlaySaveInPlace, FailedWriteInARefusingFolderReportsTheRefusedRemoval) {
 // What stands under the name after an in-place save of a regular file, with a refused
 // replacement brought about at the symbol boundary.
 TEST(OverlaySaveInPlace, FailureLeavesTheOldFileOrNoPartOfTheNew) {
-    enum class Left { old_file, new_file, nothing };
+    enum class Left { old_file, new_file, marked, nothing };
     struct Case {
         const char *what;
         Call call;
@@ -303,8 +303,21 @@ TEST(OverlaySaveInPlace, FailureLeavesTheOldFileOrNoPartOfTheNew) {
         {"full disk at the reservation", Call::fallocate, ENOSPC, 0, 0, {2, 0}, Left::old_file},
         {"no reservation possible", Call::fallocate, EOPNOTSUPP, 0, 0, {0, 0}, Left::new_file},
         {"picture not written", Call::write, ENOSPC, 1, 0, {2, 0}, Left::nothing},
-        {"not synced, removal refused", Call::fsync, EIO, 0, EPERM, {2, EPERM}, Left::new_file},
-        {"not synced, gone already", Call::fsync, EIO, 0, ENOENT, {2, 0}, Left::new_file},
+        {"mark not synced", Call::fdatasync, EIO, 0, 0, {2, 0}, Left::marked},
+        {"rows not synced, removal refused",
+         Call::fdatasync,
+         EIO,
+         1,
+         EPERM,
+         {2, EPERM},
+         Left::marked},
+        {"header not synced, gone already",
+         Call::fdatasync,
+         EIO,
+         2,
+         ENOENT,
+         {2, 0},
+         Left::new_file},
     };
     const PatternMatrix picture(2, 16);
     const std::vector<uint8_t> old = {'o', 'l', 'd'};
@@ -315,11 +328,12 @@ TEST(OverlaySaveInPlace, FailureLeavesTheOldFileOrNoPartOfTheNew) {
         tessorin_test::write_file(name, old);
         tsr::OverlayStoreOutcome saved{};
         {
-            const CallFailure refused(Call::tmpfile, EACCES);
+            const CallFailure unnamed_refused(Call::tmpfile, EACCES);
+            const CallFailure named_refused(Call::openat, EACCES);
             const CallFailure failure(c.call, c.error, c.first, 1);
             std::optional<CallFailure> removal;
             if (c.removal_error != 0) {
-                removal.emplace(Call::unlink, c.removal_error);
+                removal.emplace(Call::unlinkat, c.removal_error);
             }
             saved = tsr::overlay_store(*picture.get(), name.c_str());
         }
@@ -331,6 +345,9 @@ TEST(OverlaySaveInPlace, FailureLeavesTheOldFileOrNoPartOfTheNew) {
             break;
         case Left::new_file:
             EXPECT_TRUE(holds_overlay_of(name, picture));
+            break;
+        case Left::marked:
+            EXPECT_EQ(read_file(name).at(3), '-');
             break;
         case Left::nothing:
             EXPECT_TRUE(dir.entries().empty());

@@ -58,12 +58,14 @@ std::vector<std::string> temps_of(const std::string &folder, const std::string &
 
 // A real writer of `name`, stopped where its temporary file stands under its temporary name
 // and locked: while it writes a named temporary, or just before it renames the unnamed file
-// it has linked. The test kills it there.
+// it has linked over the file it replaces (an unnamed file for a free name takes that name
+// at once). The test kills it there.
 class StoppedWriter {
   public:
     StoppedWriter(NewFiles way, const std::string &name, const PatternMatrix &picture,
                   uid_t user = geteuid(), mode_t mask = 022)
-        : writer_([&, way, user, mask](ChildProcess &self) {
+        : old_(way == NewFiles::unnamed ? (tessorin_test::write_text(name, "old"), true) : false),
+          writer_([&, way, user, mask](ChildProcess &self) {
               tessorin_test::become(user);
               umask(mask);
               const NewFilesMade made(way);
@@ -80,6 +82,7 @@ class StoppedWriter {
     void kill() { writer_.kill_now(); }
 
   private:
+    bool old_;
     ChildProcess writer_;
     bool stopped_ = false;
 };
@@ -197,15 +200,16 @@ TEST(OverlaySaveLeftovers, AnotherUsersLeftoverStaysForItsOwner) {
     }
 }
 
-// Only regular files of this user under the temporary names whose lock is free are removed;
-// one locked through another open file of this process is a live writer's. A link, a FIFO or
-// a folder under a temporary name is neither followed nor removed.
+// Only regular files of this user under the temporary names whose lock is free are removed,
+// and this user's FIFOs under names of the random form (a writer's probe of the umask); a
+// file locked through another open file of this process is a live writer's. A link or a
+// folder under a temporary name is neither followed nor removed.
 TEST(OverlaySaveLeftovers, KeepsEverythingElse) {
     for (const NewFiles way : kBothWays) {
         SCOPED_TRACE(describe(way));
         TempDir dir;
-        const std::vector<std::string> dead = {temp_of(kName, "00000000dead"),
-                                               old_temp_of(kName, 0)};
+        const std::vector<std::string> dead = {
+            temp_of(kName, "00000000dead"), old_temp_of(kName, 0), temp_of(kName, "0000000000a2")};
         const std::string held = temp_of(kName, "00000000beef");
         const std::vector<std::string> kept_files = {
             held,
@@ -220,11 +224,11 @@ TEST(OverlaySaveLeftovers, KeepsEverythingElse) {
         for (const std::string &file : kept_files) {
             tessorin_test::write_text(dir.file(file), "x");
         }
-        for (const std::string &file : dead) {
+        for (const std::string &file : {dead[0], dead[1]}) {
             tessorin_test::write_text(dir.file(file), "x");
         }
         ASSERT_EQ(symlink("target", dir.file(temp_of(kName, "0000000000a1")).c_str()), 0);
-        ASSERT_EQ(mkfifo(dir.file(temp_of(kName, "0000000000a2")).c_str(), 0644), 0);
+        ASSERT_EQ(mkfifo(dir.file(dead[2]).c_str(), 0644), 0);
         ASSERT_EQ(mkdir(dir.file(temp_of(kName, "0000000000a3")).c_str(), 0755), 0);
         const int holder = open(dir.file(held).c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(holder, 0);
@@ -285,7 +289,8 @@ TEST(OverlaySaveLeftovers, LiveWritersAndPlantedNamesStopNoSave) {
 }
 
 // A cleaner may take a new temporary for a dead writer's in the moment between its
-// creation and its writer's lock. The writer must then not use it: it takes another name.
+// creation and its writer's lock. The writer must then not use it: it removes it and takes
+// another name.
 TEST(OverlaySaveLeftovers, WriterWhoseTemporaryACleanerTookTakesAnother) {
     struct Case {
         const char *what;
@@ -318,14 +323,10 @@ TEST(OverlaySaveLeftovers, WriterWhoseTemporaryACleanerTookTakesAnother) {
         }
         ASSERT_FALSE(taken.empty()) << "the writer made no temporary";
         EXPECT_TRUE(holds_overlay_of(name, picture));
-        std::vector<std::string> expected = {kName};
         if (!c.removed) {
-            // Left empty for the cleaner, which removes it once it holds the lock.
-            EXPECT_TRUE(tessorin_test::read_file(dir.file(taken)).empty());
-            expected.insert(expected.begin(), taken);
             close(cleaner);
         }
-        EXPECT_EQ(dir.entries(), expected);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{kName});
     }
 }
 

@@ -45,11 +45,12 @@ struct ModeCase {
     mode_t expected;
 };
 
-// The temporary's own mode (owner read and write) never reaches the name.
+// The temporary's own mode (owner read and write) never reaches the name, nor do a replaced
+// file's set-uid and set-gid bits.
 TEST(OverlaySave, NewFileFollowsTheUmaskAndAReplacedFileKeepsItsBits) {
     const ModeCase cases[] = {
         {022, -1, 0644}, {077, -1, 0600},   {0, -1, 0666},     {0777, -1, 0}, {077, 0644, 0644},
-        {0, 0600, 0600}, {022, 0751, 0751}, {022, 0200, 0200}, {022, 0, 0},   {022, 04755, 04755},
+        {0, 0600, 0600}, {022, 0751, 0751}, {022, 0200, 0200}, {022, 0, 0},   {022, 06755, 0755},
     };
     const PatternMatrix picture(2, 16);
     for (const tessorin_test::NewFiles way : tessorin_test::kBothWays) {

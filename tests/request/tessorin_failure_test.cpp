@@ -1,4 +1,5 @@
 // tessorin's failures: each result with its message and what the caller finds afterwards.
+#include "overlay_file/new_files.h"
 #include "request/request_fixture.h"
 #include "support/call_failure.h"
 #include "support/deep_folder.h"
@@ -242,41 +243,65 @@ TEST_F(RequestFailure, ZeroTargetGivesMinusFiveAndWritesNothing) {
     }
 }
 
-// Another caller finishes the same overlay while this request's save fails before its
-// rename: what stands under the name is that caller's answer, which must stay.
-TEST_F(RequestFailure, FailedSaveKeepsTheOverlayAnotherCallerFinished) {
-    write_bitmap(dir.path());
-    const std::string name = dir.file("720x576_800x600");
+// Whatever appears under the name while the request builds (another caller's overlay, a
+// FIFO without a reader, a link to a private file) is another caller's answer: the request
+// publishes its file only while nothing stands there, so it writes through nothing, waits
+// on nothing, and answers 0 as for a cache hit.
+TEST_F(RequestFailure, WhatAppearsWhileItBuildsIsTheAnswer) {
+    enum class Appears { overlay, fifo, link };
     const std::vector<uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
-    write_file(dir.file("theirs"), theirs);
-    int result = 0;
-    {
-        const BeforeCall finished(
-            Call::renameat, [&](int) { std::rename(dir.file("theirs").c_str(), name.c_str()); });
-        const CallFailure failure(Call::renameat, EIO, 0, 1);
-        result = request(dir.path());
+    for (const tessorin_test::NewFiles way : tessorin_test::kBothWays) {
+        for (const Appears appears : {Appears::overlay, Appears::fifo, Appears::link}) {
+            SCOPED_TRACE(testing::Message()
+                         << tessorin_test::describe(way) << ", case " << static_cast<int>(appears));
+            TempDir folder;
+            write_bitmap(folder.path());
+            const std::string name = folder.file("720x576_800x600");
+            const std::string private_file = dir.file("private");
+            write_file(private_file, theirs);
+            log.clear();
+            int result = 0;
+            {
+                const tessorin_test::NewFilesMade made(way);
+                const BeforeCall appear(Call::linkat, [&](int n) {
+                    if (n != 0) {
+                        return;
+                    }
+                    if (appears == Appears::overlay) {
+                        write_file(name, theirs);
+                    } else if (appears == Appears::fifo) {
+                        mkfifo(name.c_str(), 0644);
+                    } else {
+                        symlink(private_file.c_str(), name.c_str());
+                    }
+                });
+                result = request(folder.path());
+            }
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(log.entries().empty());
+            EXPECT_EQ(folder.entries(), (std::vector<std::string>{"720x576_800x600", "bmp"}));
+            struct stat status {};
+            ASSERT_EQ(lstat(name.c_str(), &status), 0);
+            EXPECT_EQ(S_ISFIFO(status.st_mode), appears == Appears::fifo);
+            EXPECT_EQ(S_ISLNK(status.st_mode), appears == Appears::link);
+            EXPECT_EQ(read_file(private_file), theirs);
+            if (appears == Appears::overlay) {
+                EXPECT_EQ(read_file(name), theirs);
+            }
+        }
     }
-
-    EXPECT_EQ(result, -6);
-    EXPECT_EQ(log.entries(), Log{error(kCannotSave)});
-    EXPECT_EQ(buffer(), name);
-    EXPECT_EQ(read_file(name), theirs);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"720x576_800x600", "bmp"}));
 }
 
 // A save that fails with nothing of its own under the name removes nothing: not when the
-// replacement fails, and not a dangling link, which is refused. A FIFO that stood under the
-// name and has gone when the writer opens it for writing is not made a file: the empty file
-// that the open made goes again, and nothing else.
+// new file cannot be synced, and not a dangling link, which is refused.
 TEST_F(RequestFailure, FailedSaveRemovesNothingItDidNotWrite) {
-    enum class Before { nothing, dangling_link, vanishing_fifo };
+    enum class Before { nothing, dangling_link };
     struct Case {
         const char *what;
         Before before;
     };
     const Case cases[] = {{"sync fails", Before::nothing},
-                          {"dangling link", Before::dangling_link},
-                          {"vanishing FIFO", Before::vanishing_fifo}};
+                          {"dangling link", Before::dangling_link}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TempDir folder;
@@ -288,33 +313,16 @@ TEST_F(RequestFailure, FailedSaveRemovesNothingItDidNotWrite) {
         const std::vector<std::string> before = folder.entries();
         log.clear();
         int result = 0;
-        int removals = 0;
         {
             std::optional<CallFailure> sync;
             if (c.before == Before::nothing) {
                 sync.emplace(Call::fsync, EIO);
             }
-            // The request's first open is that of "pal", after it found the name free; the
-            // second is the scaler's, of "bmp"; the writer's third resolves the name and its
-            // fourth opens the node for writing.
-            const BeforeCall swap(Call::open, [&](int n) {
-                if (c.before == Before::vanishing_fifo && n == 0) {
-                    mkfifo(name.c_str(), 0644);
-                } else if (c.before == Before::vanishing_fifo && n == 3) {
-                    unlink(name.c_str());
-                }
-            });
-            std::optional<CallFailure> removal;
-            if (c.before != Before::vanishing_fifo) {
-                removal.emplace(Call::unlink, EACCES);
-            }
             result = request(folder.path());
-            removals = removal ? removal->calls() : 0;
         }
 
         EXPECT_EQ(result, -6);
         EXPECT_EQ(log.entries(), Log{error(kCannotSave)});
-        EXPECT_EQ(removals, 0);
         EXPECT_EQ(folder.entries(), before);
         if (c.before == Before::dangling_link) {
             char target[16] = {};
@@ -337,10 +345,10 @@ void PrintTo(const SaveCase &c, std::ostream *out) {
 
 class RequestSaveFailure : public RequestTest, public ::testing::WithParamInterface<SaveCase> {};
 
-// A regular file appears under the name after the request found it free, in a folder that
-// refuses a new file: the save writes it in place, and a write that fails there leaves part
-// of the overlay, which the save removes; the request logs a removal that failed. The
-// folder's name holds conversions, which must reach the log as text.
+// An unfinished save stands under the name in a folder that refuses a new file: the request
+// writes it in place, and a write that fails there leaves part of the overlay, which the
+// save removes; the request logs a removal that failed. The folder's name holds
+// conversions, which must reach the log as text.
 TEST_P(RequestSaveFailure, RemovesThePartialFileItWroteInPlace) {
     const SaveCase &c = GetParam();
     const std::string folder = dir.file("%s%d%%");
@@ -350,17 +358,13 @@ TEST_P(RequestSaveFailure, RemovesThePartialFileItWroteInPlace) {
 
     int result = 0;
     {
-        // The request's first open is that of "pal", after it found the name free.
-        const BeforeCall appear(Call::open, [&](int n) {
-            if (n == 0) {
-                write_text(name, "old");
-            }
-        });
-        const CallFailure refused(Call::tmpfile, EACCES);
-        const CallFailure picture(Call::write, EIO, 1, 1);
+        write_text(name, std::string(tsr::kUnfinishedMagic) + std::string(200, 'x'));
+        const CallFailure unnamed_refused(Call::tmpfile, EACCES);
+        const CallFailure named_refused(Call::openat, EACCES);
+        const CallFailure picture(Call::write, EIO, 1, 1); // the mark goes, the rows fail
         std::optional<CallFailure> removal;
         if (c.unlink_error != 0) {
-            removal.emplace(Call::unlink, c.unlink_error);
+            removal.emplace(Call::unlinkat, c.unlink_error);
         }
         result = request(folder);
     }

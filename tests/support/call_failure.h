@@ -12,6 +12,7 @@ namespace tessorin_test {
 enum class Call {
     write,
     fsync,
+    fdatasync,
     fchmod,
     open,
     openat,
@@ -22,6 +23,7 @@ enum class Call {
     read,
     renameat,
     unlink,
+    unlinkat,
     snprintf,
     count
 };

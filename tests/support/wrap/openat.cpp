@@ -1,7 +1,9 @@
-// WRAP openat: a failing call creates nothing. With 64-bit file offsets the C library's
-// headers turn the library's openat into openat64, so both are hooked. A call that asks for
-// an unnamed file (O_TMPFILE) is Call::tmpfile, so that a test can take unnamed files away
-// (EOPNOTSUPP, as a file system without them answers) and leave the other calls alone.
+// WRAP openat: the calls that create a file, and only those, can be made to fail; a failing
+// call creates nothing. With 64-bit file offsets the C library's headers turn the library's
+// openat into openat64, so both are hooked. A call that asks for an unnamed file (O_TMPFILE)
+// is Call::tmpfile, so that a test can take unnamed files away (EOPNOTSUPP, as a file system
+// without them answers); one that creates a file exclusively (O_CREAT | O_EXCL, as new
+// files are made) is Call::openat.
 #include "support/call_failure.h"
 
 #include <cstdarg>
@@ -19,8 +21,9 @@ int hooked_openat(RealOpenat real, int folder, const char *name, int flags, va_l
     // The mode argument exists only for calls that may create a file.
     const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
     const mode_t mode = (flags & O_CREAT) != 0 || unnamed ? va_arg(args, mode_t) : 0;
-    if (tessorin_test::call_fails(unnamed ? tessorin_test::Call::tmpfile
-                                          : tessorin_test::Call::openat)) {
+    const bool creates = unnamed || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+    if (creates && tessorin_test::call_fails(unnamed ? tessorin_test::Call::tmpfile
+                                                     : tessorin_test::Call::openat)) {
         return -1;
     }
     return real(folder, name, flags, mode);

@@ -67,17 +67,8 @@ class Descriptor {
     int fd_;
 };
 
-// Opens `path` for reading when it is a regular file (after following links), with its
-// size in *size; an invalid descriptor otherwise. The open never waits, and a FIFO or a
-// device, whose reads could block or never end, is refused before anything is read.
-inline Descriptor open_regular_file(const char *path, uint64_t *size) noexcept {
-    Descriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return Descriptor();
-    }
-    *size = static_cast<uint64_t>(status.st_size);
-    return fd;
+inline bool same_file(const struct stat &a, const struct stat &b) noexcept {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace tsr

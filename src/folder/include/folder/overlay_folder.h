@@ -35,6 +35,17 @@ struct OverlayName {
 bool format_overlay_name(char *out, std::size_t size, const char *directory,
                          const OverlayName &name) noexcept;
 
+// The names that a request forms, in its order: the colour-key file's (-2 when it cannot be
+// formed), the bitmap's (-3), then the overlay file's (-4). `path`, a buffer of kNameBytes,
+// holds the folder's path in its first `length` bytes; the overlay file's name is formed
+// there, after the folder's path. Returns 0 or the first failure's result.
+struct RequestNames {
+    char key[kNameBytes];
+    char bitmap[kNameBytes];
+};
+int form_request_names(char *path, std::size_t length, const OverlayName &name,
+                       RequestNames *names) noexcept;
+
 // Reads `length` bytes of `text` as an overlay file's own name, as format_overlay_name
 // writes it (no sign, no leading zero, each number from 0 to INT32_MAX); false for any other
 // text, which no request looks for.
@@ -74,10 +85,6 @@ constexpr std::size_t kOverlayMagicBytes = 4;
 constexpr const char *kUnfinishedMagic = "og2-";
 // Whether a file that begins with the kOverlayMagicBytes bytes at `start` is such a save.
 bool marks_unfinished_save(const uint8_t *start) noexcept;
-// Whether entry `name` of the folder open as `folder` (AT_FDCWD for a path) is an unfinished
-// save that requests build again: a regular file itself, not a link, that begins with the
-// mark. Never waits on a FIFO.
-bool unfinished_save(int folder, const char *name) noexcept;
 void build_overlay_header(uint8_t (&header)[kOverlayHeaderBytes], uint16_t width,
                           uint16_t height) noexcept;
 uint16_t overlay_header_width(const uint8_t *header) noexcept;

@@ -13,13 +13,16 @@
 namespace tsr {
 
 // Temporary names for `name`: ".<name>.<random>.tmp", <random> being kTempRandomChars
-// lower-case hexadecimal digits from the kernel's random source, so that nobody can tell a
-// name before its writer takes it. <name> is cut to its first kTempNameKeeps bytes so that
-// the whole fits NAME_MAX. False, with no name, when the kernel gives no random bytes.
+// lower-case hexadecimal digits from the kernel's random source (getrandom without waiting
+// for entropy, else /dev/urandom), so that nobody can tell a name before its writer takes
+// it; where neither answers, from the clocks, the thread and `attempt` (the caller's count
+// of tries), which others may guess: creation is exclusive, so a guess costs a retry, never
+// safety. Never blocks. <name> is cut to its first kTempNameKeeps bytes so that the whole
+// fits NAME_MAX.
 constexpr std::size_t kTempRandomChars = 12;
 constexpr std::size_t kTempNameBytes = NAME_MAX + 1;
 constexpr std::size_t kTempNameKeeps = NAME_MAX - 6 - kTempRandomChars; // the dots and "tmp"
-bool temp_name(const char *name, char (&temp)[kTempNameBytes]) noexcept;
+void temp_name(const char *name, unsigned attempt, char (&temp)[kTempNameBytes]) noexcept;
 
 // For a temporary name `entry` of `length` bytes that a save may still own, the length of its
 // <name> part, which starts at entry + 1: the whole name when shorter than kTempNameKeeps,

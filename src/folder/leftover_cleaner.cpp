@@ -1,4 +1,6 @@
-#include "overlay_file/writer_parts.h"
+#include "folder/examined_open.h"
+#include "folder/new_file.h"
+#include "folder/temp_name.h"
 
 #include <cstring>
 #include <dirent.h>
@@ -52,13 +54,30 @@ bool is_own_regular_file(const struct stat &status) noexcept {
     return S_ISREG(status.st_mode) && status.st_uid == geteuid();
 }
 
+// A writer's probe of the umask: a FIFO of this user under a name of the random form.
+bool is_own_probe(const char *entry, const struct stat &status) noexcept {
+    const std::size_t length = std::strlen(entry);
+    const std::size_t random_at = length - kTempRandomChars - sizeof ".tmp";
+    return S_ISFIFO(status.st_mode) && status.st_uid == geteuid() &&
+           length > kTempRandomChars + sizeof ".tmp" && entry[random_at] == '.';
+}
+
 // The lock is free only once the writer has closed the file, which a live writer does not
 // do before it has renamed or removed it, or once the writer is dead. The name is checked
 // again under the lock: a writer that finished has renamed its file away. Only regular
-// files of this user are opened at all, so that nothing another user planted is touched.
+// files of this user are opened at all, so that nothing another user planted is touched. A
+// FIFO of this user under such a name is a writer's probe of the umask, which lives for an
+// instant: it goes unopened.
 void remove_if_dead(int folder, const char *entry) noexcept {
     struct stat status {};
-    if (fstatat(folder, entry, &status, AT_SYMLINK_NOFOLLOW) != 0 || !is_own_regular_file(status)) {
+    if (fstatat(folder, entry, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return;
+    }
+    if (is_own_probe(entry, status)) {
+        unlinkat(folder, entry, 0);
+        return;
+    }
+    if (!is_own_regular_file(status)) {
         return;
     }
     const Descriptor fd(open_leftover(folder, entry));
@@ -69,13 +88,6 @@ void remove_if_dead(int folder, const char *entry) noexcept {
 }
 
 } // namespace
-
-bool names_file(int folder, const char *entry, int fd) noexcept {
-    struct stat opened {};
-    struct stat named {};
-    return fstat(fd, &opened) == 0 && fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           same_file(opened, named);
-}
 
 void remove_dead_temps(int folder, const char *name) noexcept {
     Descriptor listed(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
