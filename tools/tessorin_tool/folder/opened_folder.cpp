@@ -10,9 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <linux/magic.h>
 #include <pwd.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace tessorin_tool {
@@ -142,14 +140,6 @@ bool others_link(const std::string &path, uid_t *owner) {
 
 } // namespace
 
-bool proc_names_descriptors() {
-    static const bool procfs = [] {
-        struct statfs status {};
-        return statfs("/proc/self/fd", &status) == 0 && status.f_type == PROC_SUPER_MAGIC;
-    }();
-    return procfs;
-}
-
 void Folder::open_at(int access, bool follow) {
     const std::string path = follow ? path_ : without_final_slashes(path_);
     fd_.reset(tsr::retry_interrupted([&] {
@@ -200,17 +190,22 @@ void Folder::enter() const {
     }
 }
 
-std::string Folder::library_path(const std::string &name) const {
-    if (proc_names_descriptors()) {
-        return "/proc/self/fd/" + std::to_string(static_cast<int>(fd_)) + "/" + name;
+std::string Folder::through_descriptor() const {
+    char path[tsr::kProcFdPathBytes];
+    if (tsr::proc_fd_path(fd_, path)) {
+        return path;
     }
     enter();
-    return name;
+    return "";
+}
+
+std::string Folder::library_path(const std::string &name) const {
+    const std::string folder = through_descriptor();
+    return folder.empty() ? name : folder + "/" + name;
 }
 
 std::string Folder::request_path(std::size_t length) const {
-    std::string path =
-        proc_names_descriptors() ? "/proc/self/fd/" + std::to_string(static_cast<int>(fd_)) : "";
+    std::string path = through_descriptor();
     if (path.empty() || path.size() > length) {
         enter();
         path = ".";

@@ -99,6 +99,8 @@ class Folder {
     void open_at(int access, bool follow);
     // Makes this folder the working folder; throws ToolError when it cannot be.
     void enter() const;
+    // "/proc/self/fd/N" where /proc is procfs; else "" once this folder is the working one.
+    std::string through_descriptor() const;
 
     std::string path_;
     tsr::Descriptor fd_;
@@ -109,9 +111,6 @@ class Folder {
 
 // Opens `path` as a folder; throws ToolError when it cannot be opened.
 Folder open_folder(const std::string &path, OthersLink others_link);
-
-// Whether /proc/self/fd names this process's descriptors: /proc is mounted, and is procfs.
-bool proc_names_descriptors();
 
 } // namespace tessorin_tool
 
