@@ -199,13 +199,14 @@ void request_seeds(const std::string &folder) {
 
 // Key texts, an overlay file of 2 x 2 pixels and texts with what terminals act on.
 void tool_text_seeds(const std::string &folder) {
-    const char *const texts[] = {"808080\n",
-                                 "#ff00ff",
-                                 "ff 00 ff",
-                                 "\357\273\277808080", // a byte-order mark before the key
-                                 "x\x1b]0;title\a\r\nok \x1b[2J",
-                                 "\xC2\x9B\xC3\xA9\xFF\xED\xA0\x80",
-                                 "ok\xE2\x80\xA8\xE2\x80\xAE\xEF\xBB\xBF"}; // U+2028, U+202E, U+FEFF
+    const char *const texts[] = {
+        "808080\n",
+        "#ff00ff",
+        "ff 00 ff",
+        "\357\273\277808080", // a byte-order mark before the key
+        "x\x1b]0;title\a\r\nok \x1b[2J",
+        "\xC2\x9B\xC3\xA9\xFF\xED\xA0\x80",
+        "ok\xE2\x80\xA8\xE2\x80\xAE\xEF\xBB\xBF"}; // U+2028, U+202E, U+FEFF
     int n = 0;
     for (const char *text : texts) {
         write_seed(folder, "text-" + std::to_string(n++), Bytes(text, text + std::strlen(text)));
@@ -265,11 +266,11 @@ void tool_png_seeds(const std::string &folder) {
         {"grey16-2x1", png(2, 1, 16, 0, {0, 0x12, 0x34, 0xFF, 0xFF})},
         {"grey-alpha-2x1", png(2, 1, 8, 4, {2, 10, 255, 20, 0})},
         {"grey2-4x1-trns", png(4, 1, 2, 0, {0, 0x1B}, {{"tRNS", {0, 1}}})},
-        {"palette4-4x2", png(4, 2, 4, 3, {0, 0x01, 0x22, 0, 0x10, 0x02},
-                             {{"PLTE", palette}, {"tRNS", {0}}})},
+        {"palette4-4x2",
+         png(4, 2, 4, 3, {0, 0x01, 0x22, 0, 0x10, 0x02}, {{"PLTE", palette}, {"tRNS", {0}}})},
         {"palette-index-past", png(2, 1, 8, 3, {0, 0, 7}, {{"PLTE", palette}})},
-        {"gamma-chrm", png(1, 1, 8, 2, {0, 1, 2, 3},
-                           {{"gAMA", {0, 0, 0xB1, 0x8F}}, {"cHRM", Bytes(32, 1)}})},
+        {"gamma-chrm",
+         png(1, 1, 8, 2, {0, 1, 2, 3}, {{"gAMA", {0, 0, 0xB1, 0x8F}}, {"cHRM", Bytes(32, 1)}})},
         {"interlaced-3x3", png(3, 3, 8, 0, {0, 1, 0, 2, 0, 3, 4, 0, 5, 0, 6, 0, 7, 8, 9}, {}, 1)},
         {"too-wide", png(16385, 1, 8, 0, {0, 0})},
     };

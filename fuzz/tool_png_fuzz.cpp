@@ -24,8 +24,7 @@ constexpr std::size_t kSignatureBytes = 8;
 constexpr uint64_t kMostPixels = uint64_t{1} << 20;
 
 uint32_t big_endian(const uint8_t *bytes) {
-    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
-           bytes[3];
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
 void put_big_endian(uint8_t *bytes, uint32_t value) {

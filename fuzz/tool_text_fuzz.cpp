@@ -30,7 +30,8 @@ std::string unescaped(const std::string &safe) {
             text += static_cast<char>(std::stoi(safe.substr(at + 1, 2), nullptr, 16));
             at += 2;
         } else if (kind == 'u') { // U+2000 to U+FFFF: three bytes of UTF-8
-            const auto point = static_cast<unsigned>(std::stoi(safe.substr(at + 1, 4), nullptr, 16));
+            const auto point =
+                static_cast<unsigned>(std::stoi(safe.substr(at + 1, 4), nullptr, 16));
             text += static_cast<char>(0xE0 | point >> 12);
             text += static_cast<char>(0x80 | (point >> 6 & 0x3F));
             text += static_cast<char>(0x80 | (point & 0x3F));
@@ -54,8 +55,8 @@ void check_terminal_text(const std::string &text) {
         if (byte == 0xE2 && at + 2 < safe.size()) {
             const auto second = static_cast<uint8_t>(safe[at + 1]);
             const auto third = static_cast<uint8_t>(safe[at + 2]);
-            require(!(second == 0x80 && ((third >= 0x8B && third <= 0x8F) ||
-                                         (third >= 0xA8 && third <= 0xAE))) &&
+            require(!(second == 0x80 &&
+                      ((third >= 0x8B && third <= 0x8F) || (third >= 0xA8 && third <= 0xAE))) &&
                         !(second == 0x81 && third >= 0xA6 && third <= 0xA9),
                     "a separator or a direction control in safe text");
         }

@@ -26,15 +26,15 @@ namespace fs = std::filesystem;
 using tessorin_test::as_other_user;
 using tessorin_test::fifo;
 using tessorin_test::HostileFolder;
+using tessorin_test::is_root;
 using tessorin_test::kGiB;
+using tessorin_test::kOtherUser;
 using tessorin_test::kSanitized;
 using tessorin_test::link_to;
-using tessorin_test::run;
-using tessorin_test::sparse;
-using tessorin_test::is_root;
-using tessorin_test::kOtherUser;
 using tessorin_test::read_file;
+using tessorin_test::run;
 using tessorin_test::saving_user;
+using tessorin_test::sparse;
 using tessorin_test::TempDir;
 using tessorin_test::ToolRun;
 using tessorin_test::ToolSetting;
@@ -200,10 +200,9 @@ TEST(ToolHostileFolder, FixRemovesNothingOutsideTheFolderItChecked) {
     const std::string other = folder.dir.file("roots-folder");
     tessorin_test::make_overlay_folder(other, {"12x8"});
     as_other_user([&] { fifo(folder.at("12x8_12x8")); });
-    const ToolRun fixed =
-        run({"check", folder.path, "--fix"}, -1, 0,
-            tessorin_test::planting(
-                {"TESSORIN_SWAP_FOLDER=" + folder.path, "TESSORIN_SWAP_TO=" + other}));
+    const ToolRun fixed = run({"check", folder.path, "--fix"}, -1, 0,
+                              tessorin_test::planting({"TESSORIN_SWAP_FOLDER=" + folder.path,
+                                                       "TESSORIN_SWAP_TO=" + other}));
     EXPECT_TRUE(fs::is_symlink(folder.path)) << "the swap took place\n" << fixed;
     EXPECT_EQ(tessorin_test::entries_of(other),
               (std::vector<std::string>{"12x8_12x8", "bmp", "pal"}))

@@ -118,7 +118,8 @@ TEST(ToolOtherUsersFolder, WritesNothingOutsideAndReadsNothingForThatUser) {
         {"the folder swapped for a link to root's folder when pal is opened",
          without_overlay,
          {"render", "@", "--target", "12x8", "--max", "12x8"},
-         {"TESSORIN_PLANT_ON_OPEN=pal", "TESSORIN_SWAP_FOLDER=@", "TESSORIN_SWAP_TO=^/roots-folder"},
+         {"TESSORIN_PLANT_ON_OPEN=pal", "TESSORIN_SWAP_FOLDER=@",
+          "TESSORIN_SWAP_TO=^/roots-folder"},
          0,
          {"overlay  @/12x8_12x8", "status   built now"},
          {},
@@ -212,11 +213,10 @@ TEST(ToolOtherUsersFolder, WritesNothingOutsideAndReadsNothingForThatUser) {
             chown(folder.dir.path().c_str(), kOtherUser, kOtherUser); // may swap the folder
         }
         as_other_user([&] { attack.prepare(folder); });
-        const ToolRun result =
-            run(placed(attack.command, folder),
-                attack.unprivileged ? static_cast<int>(saving_user()) : -1, 0,
-                attack.plant.empty() ? std::vector<std::string>{}
-                                     : planting(placed(attack.plant, folder)));
+        const ToolRun result = run(placed(attack.command, folder),
+                                   attack.unprivileged ? static_cast<int>(saving_user()) : -1, 0,
+                                   attack.plant.empty() ? std::vector<std::string>{}
+                                                        : planting(placed(attack.plant, folder)));
         EXPECT_TRUE(result.exited) << result;
         if (attack.status != kAnyStatus) {
             EXPECT_EQ(result.status, attack.status) << result;
@@ -335,8 +335,8 @@ TEST(ToolOtherUsersFolder, JudgesOverlaysOfAnySizeWithinBoundedMemory) {
         header[9] = 0x80;
         tessorin_test::sparse(folder.at("49152x32768_12x8"), header, 78 + 2ull * 49152 * 32768);
     });
-    const ToolRun check = run({"check", folder.path}, -1,
-                              tessorin_test::kSanitized ? 0 : tessorin_test::kGiB);
+    const ToolRun check =
+        run({"check", folder.path}, -1, tessorin_test::kSanitized ? 0 : tessorin_test::kGiB);
     EXPECT_EQ(check.status, 4) << check;
     EXPECT_THAT(check.out, HasSubstr("error    " + folder.at("46340x46340_640x360") +
                                      ": its header says 8 x 4 pixels, but the library builds "))
@@ -376,8 +376,8 @@ TEST(ToolOtherUsersFolder, RefusesAFolderThatIsAnotherUsersLinkUnlessTold) {
     const ToolRun checked = run({"check", link});
     EXPECT_EQ(checked.status, 0) << checked;
     EXPECT_THAT(checked.err, HasSubstr("warning: " + link + refusal)) << checked;
-    const ToolRun followed = run({"render", link, "--target", "12x8", "--max", "12x8",
-                                  "--follow-links"});
+    const ToolRun followed =
+        run({"render", link, "--target", "12x8", "--max", "12x8", "--follow-links"});
     EXPECT_EQ(followed.status, 0) << followed;
     EXPECT_TRUE(fs::exists(roots + "/12x8_12x8"));
 }

@@ -5,10 +5,10 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <sched.h>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -62,9 +62,11 @@ ToolRun collect(const TempDir &capture, int wait_status) {
         putenv(const_cast<char *>(variable.c_str()));
     }
     if (setting.proc != ToolSetting::kept &&
-        (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-         (setting.proc == ToolSetting::unmounted ? umount2("/proc", MNT_DETACH)
-                                                  : mount("none", "/proc", "tmpfs", 0, nullptr)) != 0)) {
+        (unshare(CLONE_NEWNS) != 0 ||
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         (setting.proc == ToolSetting::unmounted
+              ? umount2("/proc", MNT_DETACH)
+              : mount("none", "/proc", "tmpfs", 0, nullptr)) != 0)) {
         _exit(126);
     }
     alarm(setting.seconds); // stays set across exec

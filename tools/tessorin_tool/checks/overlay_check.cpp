@@ -141,8 +141,8 @@ Finding judge_contents(const OverlayFile &file, const FileStatus &status,
     case Comparison::different:
         return served_broken(file.path, and_stale + compared.text, status);
     case Comparison::not_made:
-        return {Severity::warning, file.path, (stale.empty() ? "" : stale + "; ") + size + "; " +
-                                                  compared.text};
+        return {Severity::warning, file.path,
+                (stale.empty() ? "" : stale + "; ") + size + "; " + compared.text};
     case Comparison::same:
         break;
     }

@@ -261,7 +261,8 @@ const Command &render_command() {
             "Exit status 0 when every result is 0 and no broken overlay is served, 3 when so\n"
             "but an overlay is larger than its target, else 1.\n",
         1,
-        {.options = {"--target", "--max", "--display", "--point"}, .repeatable = {"--target"},
+        {.options = {"--target", "--max", "--display", "--point"},
+         .repeatable = {"--target"},
          .flags = {"--follow-links"}},
         run_render};
     return command;

@@ -74,12 +74,12 @@ void save_file(int folder, const std::string &name, const std::vector<uint8_t> &
 
 void save_at_path(const std::string &path, const std::vector<uint8_t> &bytes) {
     const std::string::size_type slash = path.rfind('/');
-    const std::string parent =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const tsr::Descriptor folder(tsr::retry_interrupted([&] {
-        return ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    }));
+    const tsr::Descriptor folder(tsr::retry_interrupted(
+        [&] { return ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
     if (folder < 0 || name.empty()) {
         throw file_error(path, name.empty() ? std::string("names a folder, not a file")
                                             : "cannot open its folder: " + error_text(errno));
@@ -143,8 +143,8 @@ bool others_link(const std::string &path, uid_t *owner) {
 void Folder::open_at(int access, bool follow) {
     const std::string path = follow ? path_ : without_final_slashes(path_);
     fd_.reset(tsr::retry_interrupted([&] {
-        return ::open(path.c_str(), access | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC |
-                                        (follow ? 0 : O_NOFOLLOW));
+        return ::open(path.c_str(),
+                      access | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     }));
 }
 
@@ -170,6 +170,7 @@ Folder::Folder(std::string path, OthersLink others_link_policy) : path_(std::mov
         open_at(O_RDONLY, following);
         if (fd_ < 0 && errno == EACCES) {
             open_at(O_PATH, following);
+            list_error_ = EACCES;
         }
         // A link of this user or root: followed.
         if (fd_ >= 0 || (errno != ELOOP && errno != ENOTDIR)) {
@@ -218,9 +219,10 @@ std::string Folder::request_path(std::size_t length) const {
 
 std::vector<std::string> Folder::names() const {
     // A listing of its own: the stream owns a copy of the descriptor and its offset.
-    DIR *listing = fdopendir(fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+    DIR *listing = list_error_ == 0 ? fdopendir(fcntl(fd_, F_DUPFD_CLOEXEC, 0)) : nullptr;
     if (listing == nullptr) {
-        throw file_error(path_, "cannot list the folder: " + error_text(errno));
+        throw file_error(path_, "cannot list the folder: " +
+                                    error_text(list_error_ != 0 ? list_error_ : errno));
     }
     rewinddir(listing);
     std::vector<std::string> names;

@@ -105,6 +105,7 @@ class Folder {
     std::string path_;
     tsr::Descriptor fd_;
     int open_error_ = 0;
+    int list_error_ = 0; // why a folder opened as a handle alone cannot be listed
     uid_t owner_ = 0;
     gid_t group_ = 0;
 };

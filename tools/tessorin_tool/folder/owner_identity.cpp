@@ -28,8 +28,8 @@ void become_owner(const Folder &folder) {
     const gid_t group = owner_group(folder);
     if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(folder.owner()) != 0 ||
         geteuid() != folder.owner()) {
-        throw file_error(folder.path(), std::string("cannot take its owner's identity: ") +
-                                            std::strerror(errno));
+        throw file_error(folder.path(),
+                         std::string("cannot take its owner's identity: ") + std::strerror(errno));
     }
 }
 

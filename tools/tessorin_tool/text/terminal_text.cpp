@@ -43,7 +43,9 @@ std::size_t printable_sequence(std::string_view text) {
 
 // The code point of a valid sequence of `length` bytes.
 uint32_t code_point(std::string_view text, std::size_t length) {
-    const auto byte = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(text[i])); };
+    const auto byte = [&](std::size_t i) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(text[i]));
+    };
     uint32_t point = byte(0) & (0xFFu >> (length + 1));
     for (std::size_t i = 1; i < length; ++i) {
         point = point << 6 | (byte(i) & 0x3Fu);
@@ -97,7 +99,8 @@ std::string terminal_safe(std::string_view text) {
             safe += text[0];
         } else if (byte >= 0x80 && (length = printable_sequence(text)) != 0) {
             const uint32_t point = code_point(text, length);
-            safe += invisible_format(point) ? escape_point(point) : std::string(text.substr(0, length));
+            safe +=
+                invisible_format(point) ? escape_point(point) : std::string(text.substr(0, length));
         } else {
             length = 1;
             safe += escape(byte);
