@@ -322,7 +322,8 @@ TEST(ToolOtherUsersFolder, SaysTheSameWithoutProc) {
 
 // An overlay file's header that cannot match its name is an error found before anything is
 // built, within an address space far smaller than the build would take; one that matches a
-// size beyond what check builds is a warning saying so.
+// size beyond what check builds is a warning saying so, and so is one whose build fails for
+// want of memory.
 TEST(ToolOtherUsersFolder, JudgesOverlaysOfAnySizeWithinBoundedMemory) {
     const HostileFolder folder;
     const std::vector<uint8_t> small = read_file(folder.at("6x4_12x8")); // 8 x 4 pixels
@@ -334,6 +335,11 @@ TEST(ToolOtherUsersFolder, JudgesOverlaysOfAnySizeWithinBoundedMemory) {
         header[8] = 0x00;
         header[9] = 0x80;
         tessorin_test::sparse(folder.at("49152x32768_12x8"), header, 78 + 2ull * 49152 * 32768);
+        header[6] = 0x00; // 4096 x 4096: 12 and 8 pixels at steps of 3 x 2^-10 and 2^-9
+        header[7] = 0x10;
+        header[8] = 0x00;
+        header[9] = 0x10;
+        tessorin_test::sparse(folder.at("4096x4096_12x8"), header, 78 + 2ull * 4096 * 4096);
     });
     const ToolRun check =
         run({"check", folder.path}, -1, tessorin_test::kSanitized ? 0 : tessorin_test::kGiB);
@@ -345,6 +351,19 @@ TEST(ToolOtherUsersFolder, JudgesOverlaysOfAnySizeWithinBoundedMemory) {
                                      ": 49152 x 32768 pixels; not compared: more pixels than "
                                      "check builds to compare (at most 16777216, 4096 x 4096)"))
         << check;
+    EXPECT_THAT(check.out, HasSubstr("error    " + folder.at("4096x4096_12x8") +
+                                     ": its pixels differ from the overlay the library builds now"))
+        << check;
+    if (tessorin_test::kSanitized) {
+        return; // a sanitizer's own allocator cannot be replaced
+    }
+    const ToolRun starved =
+        run({"check", folder.path}, -1, 0, planting({"TESSORIN_FAIL_ALLOCATIONS_ABOVE=16777216"}));
+    EXPECT_EQ(starved.status, 4) << starved;
+    EXPECT_THAT(starved.out, HasSubstr("warning  " + folder.at("4096x4096_12x8") +
+                                       ": 4096 x 4096 pixels; not compared: the library could "
+                                       "not build it now"))
+        << starved;
 }
 
 // A folder path that is another user's symbolic link: the commands that write or remove
