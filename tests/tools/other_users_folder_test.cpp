@@ -357,8 +357,9 @@ TEST(ToolOtherUsersFolder, JudgesOverlaysOfAnySizeWithinBoundedMemory) {
     if (tessorin_test::kSanitized) {
         return; // a sanitizer's own allocator cannot be replaced
     }
-    const ToolRun starved =
-        run({"check", folder.path}, -1, 0, planting({"TESSORIN_FAIL_ALLOCATIONS_ABOVE=16777216"}));
+    const ToolRun starved = run({"check", folder.path}, -1, 0,
+                                {"LD_PRELOAD=" TESSORIN_MALLOC_LIMIT_HOOK_PATH,
+                                 "TESSORIN_FAIL_ALLOCATIONS_ABOVE=16777216"});
     EXPECT_EQ(starved.status, 4) << starved;
     EXPECT_THAT(starved.out, HasSubstr("warning  " + folder.at("4096x4096_12x8") +
                                        ": 4096 x 4096 pixels; not compared: the library could "

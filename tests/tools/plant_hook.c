@@ -4,12 +4,9 @@
  * - TESSORIN_SWAP_FOLDER is moved away (to its name with ".moved") and a link to
  *   TESSORIN_SWAP_TO put in its place;
  * - TESSORIN_PLANT_AT is replaced with a symbolic link to TESSORIN_PLANT_TO.
- * The change is made once, in the process that meets the moment first. With
- * TESSORIN_FAIL_ALLOCATIONS_ABOVE, every malloc of more bytes than that fails, as it does on a
- * device without the memory. */
+ * The change is made once, in the process that meets the moment first. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
-#include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -18,17 +15,6 @@
 #include <unistd.h>
 
 static int planted;
-
-extern void *__libc_malloc(size_t size);
-
-void *malloc(size_t size) {
-    const char *limit = getenv("TESSORIN_FAIL_ALLOCATIONS_ABOVE");
-    if (limit != NULL && size > strtoull(limit, NULL, 10)) {
-        errno = ENOMEM;
-        return NULL;
-    }
-    return __libc_malloc(size);
-}
 
 static void plant(void) {
     const char *from = getenv("TESSORIN_SWAP_FOLDER");

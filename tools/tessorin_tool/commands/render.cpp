@@ -1,5 +1,6 @@
-// render: one request to the library, made exactly as a host makes it, with a report of
-// what came back and whether the overlay file was built or already there.
+// render: one request to the library, made as a host makes it but on a path through the
+// opened folder, with a report of what came back and whether the overlay file was built or
+// already there.
 #include "tessorin_tool/checks/bitmap_check.h"
 #include "tessorin_tool/checks/folder_check.h"
 #include "tessorin_tool/checks/overlay_check.h"
