@@ -154,17 +154,26 @@ Finding judge_contents(const OverlayFile &file, const FileStatus &status,
 } // namespace
 
 Naming naming(const std::string &directory, const tsr::OverlayName *overlay) {
-    char name[tsr::kNameBytes];
-    if (!tsr::folder_file_name(name, directory.c_str(), tsr::kKeyName)) {
+    if (directory.size() >= tsr::kNameBytes) {
         return {-2, tsr::kKeyName};
     }
-    if (!tsr::folder_file_name(name, directory.c_str(), tsr::kBitmapName)) {
+    char path[tsr::kNameBytes] = {};
+    directory.copy(path, sizeof path - 1);
+    tsr::RequestNames names;
+    const tsr::OverlayName unnamed{};
+    switch (tsr::form_request_names(path, directory.size(), overlay ? *overlay : unnamed, &names)) {
+    case -2:
+        return {-2, tsr::kKeyName};
+    case -3:
         return {-3, tsr::kBitmapName};
-    }
-    if (overlay != nullptr &&
-        !tsr::format_overlay_name(name, sizeof name, directory.c_str(), *overlay)) {
-        tsr::format_overlay_name(name, sizeof name, "", *overlay); // "/TWxTH_MWxMH"
-        return {-4, name + 1};
+    case -4:
+        if (overlay != nullptr) {
+            tsr::format_overlay_name(path, sizeof path, "", *overlay); // "/TWxTH_MWxMH"
+            return {-4, path + 1};
+        }
+        break;
+    default:
+        break;
     }
     return {};
 }

@@ -16,9 +16,9 @@
 
 namespace tessorin_tool {
 
-// Where requests on the folder stop for want of room in the library's names, formed with
-// its own rules in its order: the name of "pal" (-2), of "bmp" (-3), then the overlay file's
-// (-4) when one is asked for. Result 0 when every name fits.
+// Where requests on the folder stop for want of room in the library's names, as the
+// library's form_request_names says: the name of "pal" (-2), of "bmp" (-3), then the overlay
+// file's (-4) when one is asked for. Result 0 when every name fits.
 struct Naming {
     int result = 0;
     std::string name; // the name that does not fit
