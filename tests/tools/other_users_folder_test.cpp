@@ -79,6 +79,7 @@ struct Attack {
     std::vector<std::string> unsaid = {}; // on neither
     std::function<void(const HostileFolder &)> after = nullptr;
     bool unprivileged = false; // the tool runs as a user of its own, owner of root's file
+    bool secret = false;       // root's file is a secret of another user's than the folder's
 };
 
 void without_overlay(const HostileFolder &f) {
@@ -172,7 +173,10 @@ TEST(ToolOtherUsersFolder, WritesNothingOutsideAndReadsNothingForThatUser) {
          {},
          kAnyStatus,
          {"@/pal: cannot be read: Permission denied"},
-         {token}},
+         {token},
+         nullptr,
+         false,
+         true},
         {"bmp a link to root's bitmap",
          [](const HostileFolder &f) {
              without_overlay(f);
@@ -183,7 +187,9 @@ TEST(ToolOtherUsersFolder, WritesNothingOutsideAndReadsNothingForThatUser) {
          1,
          {"result   -5"},
          {},
-         [](const HostileFolder &f) { EXPECT_FALSE(fs::exists(f.at("12x8_12x8"))); }},
+         [](const HostileFolder &f) { EXPECT_FALSE(fs::exists(f.at("12x8_12x8"))); },
+         false,
+         true},
         {"a folder that cannot be listed",
          [](const HostileFolder &f) {
              without_overlay(f);
@@ -199,7 +205,7 @@ TEST(ToolOtherUsersFolder, WritesNothingOutsideAndReadsNothingForThatUser) {
     };
     for (const Attack &attack : attacks) {
         SCOPED_TRACE(attack.name);
-        if (attack.unprivileged && !is_root()) {
+        if ((attack.unprivileged || attack.secret) && !is_root()) {
             continue; // needs a second user
         }
         const HostileFolder folder;
