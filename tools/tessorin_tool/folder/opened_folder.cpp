@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -122,20 +123,32 @@ std::string without_final_slashes(std::string path) {
 
 std::string user_text(uid_t user) {
     const passwd *entry = getpwuid(user);
-    return (entry != nullptr ? std::string("user ") + entry->pw_name + " (uid "
-                             : std::string("(uid ")) +
-           std::to_string(user) + ")";
+    return entry != nullptr
+               ? "user " + std::string(entry->pw_name) + " (uid " + std::to_string(user) + ")"
+               : "uid " + std::to_string(user);
 }
 
-// Whether `path`'s last component is a symbolic link of another user than the caller and
-// root; its owner in *owner then.
-bool others_link(const std::string &path, uid_t *owner) {
+// The owner of `path`'s last component when it is a symbolic link; nothing else.
+std::optional<uid_t> link_owner(const std::string &path) {
     struct stat status {};
     if (lstat(without_final_slashes(path).c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-        return false;
+        return std::nullopt;
     }
-    *owner = status.st_uid;
-    return status.st_uid != geteuid() && status.st_uid != 0;
+    return status.st_uid;
+}
+
+// Refuses or warns about a link owned by `owner` as `policy` says, when that is another
+// user than the caller and root.
+void judge_link(const std::string &path, uid_t owner, OthersLink policy) {
+    if (owner == geteuid() || owner == 0 || policy == OthersLink::follow) {
+        return;
+    }
+    const std::string said = "a symbolic link owned by " + user_text(owner) +
+                             ", who can point it elsewhere at any moment";
+    if (policy == OthersLink::refuse) {
+        throw file_error(path, said + "; not followed (--follow-links works where it leads)");
+    }
+    warn(path + ": " + said + "; read where it leads now");
 }
 
 } // namespace
@@ -149,32 +162,26 @@ void Folder::open_at(int access, bool follow) {
 }
 
 // A folder that may be searched but not read is opened as a handle (O_PATH), as requests
-// work in it too; only its listing is then refused. The last component is opened without
-// following a link first, so that the owner of a link there is known before it is followed.
-Folder::Folder(std::string path, OthersLink others_link_policy) : path_(std::move(path)) {
-    uid_t link_owner = 0;
-    bool follow = false;
-    if (others_link(path_, &link_owner)) {
-        const std::string said = "a symbolic link owned by " + user_text(link_owner) +
-                                 ", who can point it elsewhere at any moment";
-        if (others_link_policy == OthersLink::refuse) {
-            throw file_error(path_, said + "; not followed (--follow-links works where it "
-                                           "leads)");
-        }
-        if (others_link_policy == OthersLink::warn) {
-            warn(path_ + ": " + said + "; read where it leads now");
-        }
-        follow = true;
+// work in it too; only its listing is then refused.
+void Folder::open_as(bool follow) {
+    open_at(O_RDONLY, follow);
+    if (fd_ < 0 && errno == EACCES) {
+        open_at(O_PATH, follow);
+        list_error_ = EACCES;
     }
-    for (const bool following : {follow, true}) {
-        open_at(O_RDONLY, following);
-        if (fd_ < 0 && errno == EACCES) {
-            open_at(O_PATH, following);
-            list_error_ = EACCES;
-        }
-        // A link of this user or root: followed.
-        if (fd_ >= 0 || (errno != ELOOP && errno != ENOTDIR)) {
-            break;
+}
+
+// The last component is opened without following a link first, so that a link there is
+// judged by its owner before it is followed, whenever it was put there.
+Folder::Folder(std::string path, OthersLink others_link_policy) : path_(std::move(path)) {
+    open_as(false);
+    if (fd_ < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+        const int error = errno;
+        if (const auto owner = link_owner(path_)) {
+            judge_link(path_, *owner, others_link_policy);
+            open_as(true);
+        } else {
+            errno = error;
         }
     }
     open_error_ = fd_ < 0 ? errno : 0;

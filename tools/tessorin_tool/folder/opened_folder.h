@@ -97,6 +97,7 @@ class Folder {
 
   private:
     void open_at(int access, bool follow);
+    void open_as(bool follow);
     // Makes this folder the working folder; throws ToolError when it cannot be.
     void enter() const;
     // "/proc/self/fd/N" where /proc is procfs; else "" once this folder is the working one.
