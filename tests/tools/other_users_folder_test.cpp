@@ -243,9 +243,10 @@ TEST(ToolOtherUsersFolder, WritesNothingOutsideAndReadsNothingForThatUser) {
     }
 }
 
-// A device node of root's, which the key file links to: the tool looks at it and never opens
-// it (an open of a pseudo-terminal master makes a new terminal, of a tape rewinds it); inotify
-// sees every open. The node is the null device's, which opens anywhere.
+// A device node of root's, which the key file or the overlay's name links to: the tool looks
+// at it and never opens it (an open of a pseudo-terminal master makes a new terminal, of a
+// tape rewinds it), nor writes an overlay into it; inotify sees every open. The node is the
+// null device's, which opens anywhere.
 TEST(ToolOtherUsersFolder, NeverOpensADeviceThatAFileLinksTo) {
     if (!is_root()) {
         GTEST_SKIP() << "making a device node needs root";
@@ -284,6 +285,15 @@ TEST(ToolOtherUsersFolder, NeverOpensADeviceThatAFileLinksTo) {
         }
         EXPECT_FALSE(opened()) << result;
     }
+    // A link to the device planted at the overlay's name while the request builds: the
+    // overlay is not written into the device.
+    fs::remove(folder.at("12x8_12x8"));
+    const ToolRun planted =
+        run({"render", folder.path, "--target", "12x8", "--max", "12x8"}, -1, 0,
+            planting({"TESSORIN_PLANT_ON_OPEN=pal", "TESSORIN_PLANT_AT=" + folder.at("12x8_12x8"),
+                      "TESSORIN_PLANT_TO=" + device}));
+    EXPECT_TRUE(fs::is_symlink(folder.at("12x8_12x8"))) << "the link was planted\n" << planted;
+    EXPECT_FALSE(opened()) << planted;
     close(watch);
 }
 
