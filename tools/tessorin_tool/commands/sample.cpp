@@ -18,8 +18,10 @@ int run_sample(const Arguments &arguments) {
         size = parse_size("--size", *text);
     }
     write_png(png_path, draw_sample_picture(size.width, size.height));
-    progress() << "wrote " << terminal_safe(png_path) << " (" << size.width << " x " << size.height
-               << ", transparent background)\n";
+    if (!is_standard_stream(png_path)) { // the PNG itself is on standard output
+        progress() << "wrote " << terminal_safe(png_path) << " (" << size.width << " x "
+                   << size.height << ", transparent background)\n";
+    }
     return 0;
 }
 

@@ -38,11 +38,15 @@ OpenFile open_regular(int folder, const std::string &name, const std::string &sh
 }
 
 void save_file(int folder, const std::string &name, const std::vector<uint8_t> &bytes,
-               const std::string &shown) {
+               const std::string &shown, AtLink at_link) {
     struct stat old {};
     tsr::Descriptor node = tsr::look_at(folder, name.c_str(), false, &old);
     if (node < 0 && errno != ENOENT) {
         throw file_error(shown, "cannot be looked at: " + error_text(errno));
+    }
+    if (node >= 0 && S_ISLNK(old.st_mode) && at_link == AtLink::refused) {
+        throw file_error(shown, "a symbolic link, not written through: name the file it leads "
+                                "to, or - for standard output");
     }
     if (node >= 0 && S_ISLNK(old.st_mode)) {
         // The link goes, as an entry of the folder; what it leads to stays as it is.
@@ -85,7 +89,7 @@ void save_at_path(const std::string &path, const std::vector<uint8_t> &bytes) {
         throw file_error(path, name.empty() ? std::string("names a folder, not a file")
                                             : "cannot open its folder: " + error_text(errno));
     }
-    save_file(folder, name, bytes, path);
+    save_file(folder, name, bytes, path, AtLink::refused);
 }
 
 void read_chunks(const OpenFile &file, uint64_t offset, uint64_t length, const std::string &shown,
@@ -249,7 +253,7 @@ std::vector<std::string> Folder::names() const {
 }
 
 void Folder::save(const std::string &name, const std::vector<uint8_t> &bytes) const {
-    save_file(fd_, name, bytes, shown(name));
+    save_file(fd_, name, bytes, shown(name), AtLink::replaced);
 }
 
 bool Folder::remove(const FileStatus &examined) const {

@@ -28,15 +28,21 @@ struct OpenFile {
 // never opened); throws ToolError naming `shown` unless it is a regular file.
 OpenFile open_regular(int folder, const std::string &name, const std::string &shown);
 
+// What a save does with a symbolic link under the name: never write through it, but remove
+// it as an entry of the folder (a file of the folder's own, such as bmp) or refuse (a path
+// that the caller typed, which may lead somewhere on purpose: /dev/stdout).
+enum class AtLink { replaced, refused };
+
 // Saves `bytes` as entry `name` of `folder` with the library's whole-file save: a new file
 // created exclusively beside the name takes it only once complete, replacing a regular file
 // there (keeping its permission bits, never a set-uid or set-gid bit) while it still is the
 // one looked at, or a free name only while it is free. A symbolic link under the name is
-// removed as an entry, never written through; a FIFO, device or folder there is refused.
-// Throws ToolError naming `shown`.
+// dealt with as `at_link` says; a FIFO, device or folder there is refused. Throws ToolError
+// naming `shown`.
 void save_file(int folder, const std::string &name, const std::vector<uint8_t> &bytes,
-               const std::string &shown);
-// The same for a file given by its path, in the folder that holds it.
+               const std::string &shown, AtLink at_link);
+// The same for a file given by its path, in the folder that holds it; a link there is
+// refused.
 void save_at_path(const std::string &path, const std::vector<uint8_t> &bytes);
 
 // Calls `each` on the `length` bytes of `file` from `offset` on, in whole chunks of 1 MiB
