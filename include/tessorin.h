@@ -86,9 +86,9 @@ TESSORIN_API int bitmap_get_matrices(const bitmap *b, matrix **red, matrix **gre
  * luma 255, the latter with the chroma their pair last had (128 at first). The file is read
  * as bitmap_load reads it, streamed through about 64 KiB besides the output.
  * 0: done; release it with matrix_free.  1: *out is null: no memory for the output, or W or H
- * is 0 or above 65535 (a step that is 0, tiny, negative, infinite or NaN); a file that fails
- * to read gives 2 instead.  2: a file that bitmap_load refuses, cut short, or no memory to read
- * it; *out is untouched. */
+ * is 0 or above 65535 (a step that is 0, tiny, negative, infinite or NaN), or the output is
+ * too large for size_t; a file that fails to read gives 2 instead.  2: a file that bitmap_load
+ * refuses, cut short, or no memory to read it; *out is untouched. */
 TESSORIN_API int overlay_scale(matrix **out, const char *bitmap_path, uint32_t key_r,
                                uint32_t key_g, uint32_t key_b, float step_y,
                                float step_x) TESSORIN_NOEXCEPT;
