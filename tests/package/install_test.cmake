@@ -1,13 +1,14 @@
 # Installs the build into a temporary prefix and builds and runs a C consumer against it:
 # cmake -DSETTINGS=<install_test_settings.cmake> -DSTEP=<step> -P install_test.cmake
 #
-#   install       cmake --install into the prefix; the files are there, the stand-in
-#                 libmardel.so exactly when the build installs it (by default natively,
-#                 never in a cross build), the tool exactly when it is built, and runs from
-#                 there; the library carries no RUNPATH; the header, the CMake package and
+#   install       cmake --install into the prefix; the files are there (the licence, the
+#                 change log, the README and the guides of docs/, each as in the source
+#                 tree), the stand-in libmardel.so exactly when the build installs it (by
+#                 default natively, never in a cross build), the tool exactly when it is
+#                 built, and runs from there; the library carries no RUNPATH; the header, the CMake package and
 #                 the pkg-config file (step pkg_config) state the project's version
-#   component     cmake --install --component library: what a device needs, without the
-#                 tool or the stand-in
+#   component     cmake --install --component library: what a device needs, with the
+#                 documents, without the tool or the stand-in
 #   tools         the authoring guide's install of the components library and tools, as
 #                 written: the tool runs from there, the stand-in with it
 #   pkg_config    the consumer compiled and linked with the flags of tessorin.pc
@@ -62,6 +63,20 @@ function(expect_files)
   endforeach()
 endfunction()
 
+# The documents that go with the library, under PREFIX: each the same as in the source tree.
+function(expect_documents prefix)
+  file(GLOB guides RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/docs/*.md ${SOURCE_DIR}/docs/*.png)
+  foreach(document LICENSE README.md CHANGELOG.md ${guides})
+    set(installed ${prefix}/${DOCDIR}/${document})
+    expect_files(${installed})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/${document} ${installed}
+                    RESULT_VARIABLE differs)
+    if(differs)
+      message(FATAL_ERROR "${installed} differs from ${document} of the source tree")
+    endif()
+  endforeach()
+endfunction()
+
 # Runs the consumer as the device would: through the emulator on a cross build, with no
 # search path in the program, finding the libraries through LD_LIBRARY_PATH. An emulator
 # that sets the guest's library path itself gets these folders in front of its own.
@@ -98,6 +113,7 @@ if(STEP STREQUAL "install")
                ${libdir}/pkgconfig/tessorin.pc
                ${libdir}/cmake/tessorin/tessorin-config.cmake
                ${libdir}/cmake/tessorin/tessorin-config-version.cmake)
+  expect_documents(${prefix})
   if((INSTALL_PLATFORM_STANDIN OR TOOLS_INSTALL_STANDIN) AND NOT EXISTS ${libdir}/libmardel.so)
     message(FATAL_ERROR "TESSORIN_INSTALL_PLATFORM_STANDIN is on or the tool is installed, "
                         "but libmardel.so is missing")
@@ -137,6 +153,7 @@ elseif(STEP STREQUAL "component")
                ${device_prefix}/${LIBDIR}/pkgconfig/tessorin.pc
                ${device_prefix}/${LIBDIR}/cmake/tessorin/tessorin-config.cmake
                ${device_prefix}/${LIBDIR}/cmake/tessorin/tessorin-config-version.cmake)
+  expect_documents(${device_prefix})
   foreach(extra bin ${LIBDIR}/libmardel.so)
     if(EXISTS ${device_prefix}/${extra})
       message(FATAL_ERROR "the component library also installed ${extra}")
