@@ -345,15 +345,17 @@ TEST(ToolCheck, ReadsTheKeyAsTheLibraryDoesAndSaysWhyThereIsNone) {
         const std::string bmp = folder.path + "/bmp: ";
         if (!c.key) {
             EXPECT_THAT(run.out, Not(HasSubstr(bmp + "no pixel"))) << run;
-            EXPECT_THAT(run.out, Not(HasSubstr("have the key colour"))) << run;
+            EXPECT_THAT(run.out, Not(HasSubstr("the key colour"))) << run;
         } else if (keyed == 0) {
             EXPECT_THAT(run.out, HasSubstr("note     " + bmp + "no pixel has the key colour " +
                                            c.key + ": overlays are transparent only outside"))
                 << run;
         } else {
-            EXPECT_THAT(run.out, HasSubstr("ok       " + bmp + std::to_string(keyed) +
-                                           " of 96 pixels have the key colour " + c.key +
-                                           " and are transparent in every overlay"))
+            const bool one = keyed == 1;
+            EXPECT_THAT(run.out, HasSubstr("ok       " + bmp + std::to_string(keyed) + " of 96 pixels " +
+                                           (one ? "has" : "have") + " the key colour " + c.key +
+                                           (one ? " and is" : " and are") +
+                                           " transparent in every overlay"))
                 << run;
         }
     }

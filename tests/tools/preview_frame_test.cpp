@@ -26,14 +26,16 @@ struct Placement {
     uint32_t y, x;                    // where the overlay's top-left pixel lands
 };
 
-// The frame as preview writes it, or an empty picture when preview fails.
+// The frame as preview writes it, or an empty picture when preview fails; `status` is 3
+// for a frame that shows nothing of the overlay.
 RgbaPicture framed(const TempDir &dir, const std::string &overlay,
-                   const std::vector<std::string> &options, const std::string &name) {
+                   const std::vector<std::string> &options, const std::string &name,
+                   int status = 0) {
     std::vector<std::string> line = {"preview", "-q", overlay, dir.file(name), "--frame"};
     line.insert(line.end(), options.begin(), options.end());
     const auto run = run_tool(line);
-    EXPECT_EQ(run.status, 0) << run;
-    return run.status == 0 ? tessorin_test::read_png(dir.file(name)) : RgbaPicture();
+    EXPECT_EQ(run.status, status) << run;
+    return run.status == status ? tessorin_test::read_png(dir.file(name)) : RgbaPicture();
 }
 
 // Every pixel of `frame` is the overlay's where the overlay covers it with an opaque pixel,
@@ -86,7 +88,7 @@ TEST(ToolPreviewFrame, DrawsTheOverlayAtItsPointOnAFrameOfTheTarget) {
                 away.insert(away.end(), {"--target", placement.options[i + 1]});
             }
         }
-        const RgbaPicture background = framed(dir, overlay, away, "background.png");
+        const RgbaPicture background = framed(dir, overlay, away, "background.png", 3);
         expect_overlay_on(frame, plain, background, placement.y, placement.x);
     }
 }

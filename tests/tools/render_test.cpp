@@ -73,7 +73,9 @@ TEST(ToolRender, SaysWhyTheRequestGaveMinusFiveAsCheckDoes) {
         breaking(folder + "/bmp");
         const auto run = run_tool({"render", folder, "--max", "12x8", "--target", "6x4"});
         EXPECT_EQ(run.status, 1) << run;
-        EXPECT_THAT(run.out, HasSubstr("\nwhy      " + check_line(folder, folder + "/bmp") + "\n"))
+        // Check's finding, without its label: the line's own label says what it is.
+        const std::string finding = check_line(folder, folder + "/bmp");
+        EXPECT_THAT(run.out, HasSubstr("\nwhy      " + finding.substr(finding.find(folder)) + "\n"))
             << run;
     }
 }
