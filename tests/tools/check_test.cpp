@@ -352,10 +352,10 @@ TEST(ToolCheck, ReadsTheKeyAsTheLibraryDoesAndSaysWhyThereIsNone) {
                 << run;
         } else {
             const bool one = keyed == 1;
-            EXPECT_THAT(run.out, HasSubstr("ok       " + bmp + std::to_string(keyed) + " of 96 pixels " +
-                                           (one ? "has" : "have") + " the key colour " + c.key +
-                                           (one ? " and is" : " and are") +
-                                           " transparent in every overlay"))
+            EXPECT_THAT(run.out,
+                        HasSubstr("ok       " + bmp + std::to_string(keyed) + " of 96 pixels " +
+                                  (one ? "has" : "have") + " the key colour " + c.key +
+                                  (one ? " and is" : " and are") + " transparent in every overlay"))
                 << run;
         }
     }
