@@ -220,6 +220,29 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
     }
 }
 
+// A bitmap refused for what it holds, or missing, is mended by an import, and the finding
+// says so; one that is not a file or cannot be read is not.
+TEST(ToolCheck, SaysHowToRepairABitmapThatTheLibraryRefuses) {
+    BmpHeader bits;
+    bits.bits_per_pixel = 32;
+    const BitmapCase cases[] = {
+        {"32 bits per pixel", bitmap_with(bits),
+         "error    @/bmp: 32 bits per pixel; the library reads only 24 (requests for new overlays "
+         "give -5); to repair it, convert the picture to PNG and import it: tessorin-tool import "
+         "PICTURE.png @\n"},
+        {"missing", [](const std::string &f) { fs::remove(f + "/bmp"); },
+         "error    @/bmp: missing (requests for new overlays give -5); tessorin-tool import "
+         "PICTURE.png @ writes one\n"},
+        {"a directory", directory_for("bmp"),
+         "error    @/bmp: not a regular file (a directory) (requests for new overlays give -5)\n"},
+    };
+    for (const BitmapCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaseFolder folder({}, c.prepare);
+        expect_finding(folder.path, c.line);
+    }
+}
+
 // A side above the maximum only by the rounding up to a multiple of 4 is what import makes
 // of a picture drawn at a maximum width the library cannot read: a note. Anything more
 // gives overlays larger than their targets: a warning.

@@ -47,7 +47,7 @@ bool same_file(const std::string &input, const std::string &output) {
 
 // A frame that shows nothing of the overlay: placed past the frame's edges, or with only
 // transparent pixels within them. True when it warned.
-bool warn_if_unseen(const FrameSettings &settings, const Frame &frame, const RgbaImage &overlay) {
+bool warn_if_unseen(const FrameSettings &settings, const Frame &frame) {
     if (frame.shown != 0) {
         return false;
     }
@@ -57,9 +57,7 @@ bool warn_if_unseen(const FrameSettings &settings, const Frame &frame, const Rgb
          (outside ? "at " + std::to_string(settings.at.y) + "," + std::to_string(settings.at.x) +
                         " (y,x) it lies past the edges of the frame of " +
                         size_text(settings.target.width, settings.target.height) + " pixels"
-                  : "its " + std::to_string(overlay.width()) + " x " +
-                        std::to_string(overlay.height()) +
-                        " pixels are transparent wherever they are in the frame"));
+                  : std::string("the part of it within the frame is transparent")));
     return true;
 }
 
@@ -96,7 +94,7 @@ int run_preview(const Arguments &arguments) {
                                    " transparent")
                    << ")\n";
     }
-    return framed && warn_if_unseen(*frame, *framed, picture) ? kExitWarnings : 0;
+    return framed && warn_if_unseen(*frame, *framed) ? kExitWarnings : 0;
 }
 
 } // namespace

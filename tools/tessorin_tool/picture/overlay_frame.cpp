@@ -141,7 +141,7 @@ Frame frame_picture(const FrameSettings &settings, const RgbaImage &overlay) {
             }
         }
     }
-    if (rows != 0 && columns != 0 && (rows < overlay.height() || columns < overlay.width())) {
+    if (frame.shown != 0 && (rows < overlay.height() || columns < overlay.width())) {
         note("the frame shows " +
              size_text(static_cast<uint32_t>(columns), static_cast<uint32_t>(rows)) +
              " of the overlay's " + size_text(overlay.width(), overlay.height()) +
