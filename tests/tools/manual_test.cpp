@@ -8,11 +8,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -48,14 +48,42 @@ std::string squeezed(const std::string &text) {
     return out.ends_with(' ') ? out.substr(0, out.size() - 1) : out;
 }
 
-// The option names ("-t", "--target", "--") in a line that lists options.
+// The option names ("-t", "--target", "--") in a line that lists options: its words that
+// begin with a dash.
 std::set<std::string> option_names(const std::string &line) {
-    static const std::regex name("(^|[ ,])(--?[a-z][a-z-]*|--)(?=[ ,]|$)");
     std::set<std::string> names;
-    for (std::sregex_iterator it(line.begin(), line.end(), name), end; it != end; ++it) {
-        names.insert((*it)[2]);
+    std::string word;
+    for (const char c : line + " ") {
+        if (c != ' ' && c != ',') {
+            word += c;
+            continue;
+        }
+        const bool name = word == "--" || (word.size() == 2 && word[0] == '-') ||
+                          (word.size() > 2 && word.starts_with("--"));
+        if (name && word.find_first_not_of("-abcdefghijklmnopqrstuvwxyz") == std::string::npos) {
+            names.insert(word);
+        }
+        word.clear();
     }
     return names;
+}
+
+// "  --key RRGGBB", "  -k, --key RRGGBB", "  --": a line of a help text that lists options.
+bool lists_options(const std::string &line) {
+    return line.starts_with("  --") || (line.starts_with("  -") && line.substr(4, 4) == ", --");
+}
+
+// "  0  done": a line of the overview's exit statuses.
+bool lists_status(const std::string &line) {
+    return line.size() > 5 && line.starts_with("  ") && std::isdigit(line[2]) != 0 &&
+           line.substr(3, 2) == "  ";
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
 }
 
 // What a help text says: its options (the lines that begin with one) and the rest.
@@ -70,19 +98,16 @@ struct Help {
 Help help_of(const std::vector<std::string> &line) {
     const auto run = run_tool(line);
     EXPECT_EQ(run.status, 0) << run;
-    static const std::regex option_line("^  (-[a-z], )?--[a-z -]");
-    static const std::regex status_line("^  ([0-9])  [a-z]");
     Help help;
     bool commands = false;
     for (const std::string &text : lines_of(run.out)) {
-        std::smatch match;
         if (text.starts_with("usage: tessorin-tool ") && help.synopsis.empty()) {
             help.synopsis = text.substr(21);
-        } else if (std::regex_search(text, option_line)) {
+        } else if (lists_options(text)) {
             const auto names = option_names(text.substr(0, text.find("  ", 2)));
             help.options.insert(names.begin(), names.end());
-        } else if (std::regex_search(text, match, status_line)) {
-            help.statuses.insert(match[1]);
+        } else if (lists_status(text)) {
+            help.statuses.insert(text.substr(2, 1));
         }
         if (commands && !text.empty()) {
             help.commands.push_back(text.substr(2, text.find(' ', 2) - 2));
@@ -121,9 +146,11 @@ std::string plain_line(const std::string &line) {
             text = joined;
         }
     }
-    text = std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
-    text = std::regex_replace(text, std::regex(R"(\\\(lq|\\\(rq)"), "\"");
-    return std::regex_replace(text, std::regex(R"(\\-)"), "-");
+    for (const char *font : {"\\fB", "\\fI", "\\fR", "\\fP"}) {
+        text = replaced(text, font, "");
+    }
+    text = replaced(replaced(text, "\\(lq", "\""), "\\(rq", "\"");
+    return replaced(text, "\\-", "-");
 }
 
 std::map<std::string, Section> manual_sections() {
