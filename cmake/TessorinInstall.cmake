@@ -9,7 +9,9 @@
 #   <docdir>/LICENSE, README.md, CHANGELOG.md, docs/ (the guides), <docdir> share/doc/tessorin
 #
 # A native build with the tool adds <bindir>/tessorin-tool in the component "tools", with the
-# host stand-in that the tool needs (tools/CMakeLists.txt), so that
+# host stand-in that the tool needs (tools/CMakeLists.txt), its manual page
+# share/man/man1/tessorin-tool.1 and its bash completion
+# share/bash-completion/completions/tessorin-tool, so that
 # `cmake --install <build> --component library` installs what a device needs and nothing else.
 #
 # libtessorin.so needs a libmardel.so wherever it runs. The device brings its own; a
@@ -73,6 +75,15 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         COMPONENT library
         FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+if(TESSORIN_BUILD_TOOLS)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/tessorin-tool.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT tools)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/tessorin-tool.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME tessorin-tool
+          COMPONENT tools)
+endif()
 
 # The CMake package; its paths are relative to its own folder, so the installed tree can
 # be moved.
