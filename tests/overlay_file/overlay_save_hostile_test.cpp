@@ -752,13 +752,16 @@ Faults others_lock_temporaries(NewFiles way) {
 }
 
 // 8 threads request one overlay that stands as an unfinished save in a folder of mode 0500,
-// where it is rebuilt in place, round after round with the syncs slowed: each request returns
-// 0, and when it returns the name never holds an unfinished file; at the end it holds the
-// very overlay that a request builds where nothing stands in its way.
+// where it is rebuilt in place, round after round. The first writer holds its mark until
+// every request has seen the mark and tried the lock. Each request returns 0, and when it
+// returns the name never holds an unfinished file; the file is rebuilt once a round (a
+// request that finds it finished under the lock leaves it), and at the end it holds the very
+// overlay that a request builds where nothing stands in its way.
 Faults concurrent_rebuilds() {
     const Picture picture = varied_picture(64, 32);
     const std::vector<uint8_t> expected = reference_overlay(picture);
     const ScopedEnv platform("MARDEL_MAX_RESOLUTION", kMaxResolution);
+    const int threads_count = 8;
     std::vector<std::unique_ptr<TempDir>> rounds;
     for (int round = 0; round < 5; ++round) {
         rounds.push_back(std::make_unique<TempDir>());
@@ -766,15 +769,22 @@ Faults concurrent_rebuilds() {
         give(rounds.back()->path(), saving_user(), 0500);
     }
     Faults faults = as_user(saving_user(), [&] {
-        const BeforeCall slow_sync(Call::fdatasync, [](int) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
         std::atomic<int> failed{0};
         std::atomic<int> served_unfinished{0};
+        std::atomic<int> rebuilds{0};
         for (const auto &dir : rounds) {
-            std::barrier start(8);
+            std::atomic<int> lock_tries{0};
+            const BeforeCall count_tries(Call::flock, [&](int) { ++lock_tries; });
+            const BeforeCall count_rebuilds(Call::fallocate, [&](int) { ++rebuilds; });
+            const BeforeCall hold_mark(Call::fdatasync, [&](int n) {
+                for (int waited = 0; n == 0 && lock_tries < threads_count && waited < 2000;
+                     ++waited) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+            std::barrier start(threads_count);
             std::vector<std::thread> threads;
-            for (int i = 0; i < 8; ++i) {
+            for (int i = 0; i < threads_count; ++i) {
                 threads.emplace_back([&] {
                     start.arrive_and_wait();
                     if (request(dir->path()) != 0) {
@@ -790,7 +800,10 @@ Faults concurrent_rebuilds() {
         }
         return fault_if(failed != 0, std::to_string(failed) + " requests failed") +
                fault_if(served_unfinished != 0,
-                        std::to_string(served_unfinished) + " returned 0 over an unfinished file");
+                        std::to_string(served_unfinished) + " returned 0 over an unfinished file") +
+               fault_if(rebuilds != static_cast<int>(rounds.size()),
+                        std::to_string(rebuilds) + " rebuilds in " + std::to_string(rounds.size()) +
+                            " rounds");
     });
     for (const auto &dir : rounds) {
         chmod(dir->path().c_str(), 0700);
