@@ -6,9 +6,12 @@
 #   <libdir>/libtessorin.so
 #   <libdir>/pkgconfig/tessorin.pc
 #   <libdir>/cmake/tessorin/tessorin-config.cmake, tessorin-config-version.cmake
+#   <docdir>/LICENSE, README.md, CHANGELOG.md, docs/ (the guides), <docdir> share/doc/tessorin
 #
 # A native build with the tool adds <bindir>/tessorin-tool in the component "tools", with the
-# host stand-in that the tool needs (tools/CMakeLists.txt), so that
+# host stand-in that the tool needs (tools/CMakeLists.txt), its manual page
+# share/man/man1/tessorin-tool.1 and its bash completion
+# share/bash-completion/completions/tessorin-tool, so that
 # `cmake --install <build> --component library` installs what a device needs and nothing else.
 #
 # libtessorin.so needs a libmardel.so wherever it runs. The device brings its own; a
@@ -60,6 +63,26 @@ elseif(NOT TESSORIN_PLATFORM_LIBRARY AND NOT CMAKE_CROSSCOMPILING)
   install(TARGETS mardel
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
           COMPONENT platform_standin ${_tessorin_standin_default})
+endif()
+
+# The licence goes wherever the library goes, and the change log and the guides with it. They
+# keep their places relative to one another, so that the links between them hold.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+              ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT library)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        COMPONENT library
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+if(TESSORIN_BUILD_TOOLS)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/tessorin-tool.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT tools)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/tessorin-tool.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME tessorin-tool
+          COMPONENT tools)
 endif()
 
 # The CMake package; its paths are relative to its own folder, so the installed tree can

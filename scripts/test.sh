@@ -120,9 +120,9 @@ readme_run() {
     (cd "$readme_copy" && bash -euo pipefail -c "$script")
 }
 
-# Runs COMMAND in the copy and compares all it prints with the block of DOCUMENT.
+# Runs COMMAND in the copy and compares all it prints with the block of DOCUMENT at LINE.
 readme_output_of() {
-    local document=$1 command=$2 expected actual
+    local document=$1 line=$2 command=$3 expected actual
     expected=$(bash scripts/readme_blocks.sh show "output-of $command")
     banner "$document: $command, compared with $document"
     if ! actual=$(cd "$readme_copy" && bash -c "$command" 2>&1); then
@@ -131,7 +131,9 @@ readme_output_of() {
     fi
     if ! diff -u --label "$document" --label "$command" <(printf '%s\n' "$expected") \
             <(printf '%s\n' "$actual"); then
-        echo "test.sh: the output of $command differs from $document's (above)" >&2
+        echo "test.sh: the output of $command differs from the block of $document at line" \
+             "$line (above, - the block, + the output): where the change is meant, write the" \
+             "output into that block" >&2
         return 1
     fi
     echo "the output matches $document's, line for line"
@@ -144,7 +146,8 @@ readme_commands() {
         IFS=$'\t' read -r document line marker <<<"$block"
         case $marker in
             "run "*) run_step "$marker" readme_run "$document" "$marker" ;;
-            "output-of "*) run_step "$marker" readme_output_of "$document" "${marker#output-of }" ;;
+            "output-of "*)
+                run_step "$marker" readme_output_of "$document" "$line" "${marker#output-of }" ;;
             "test "* | "usage "*) ;; # run by a test of the suite, or not commands
             *) echo "test.sh: note: the block at $document:$line is not run by this command" ;;
         esac

@@ -40,8 +40,8 @@ bool open_parent(int base, const char *path, ResolvedName *into) noexcept {
     }
     std::memcpy(into->last, last, length + 1);
     if (slash == nullptr) {
-        into->folder.reset(base == AT_FDCWD ? ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)
-                                            : ::fcntl(base, F_DUPFD_CLOEXEC, 0));
+        // A handle of the folder itself (fcntl's symbol would ask for glibc 2.28).
+        into->folder.reset(::openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
         return into->folder >= 0;
     }
     char parent[PATH_MAX];

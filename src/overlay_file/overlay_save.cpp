@@ -209,21 +209,27 @@ bool overlay_contents(const matrix &m, uint8_t (&header)[kOverlayHeaderBytes],
     return true;
 }
 
-// Saves `m` where `look` finds its place, looking again while other callers change it.
-template <class Look>
-OverlayStoreOutcome save_overlay(const matrix &m, const char *path, bool request,
-                                 Look look) noexcept {
+// Saves `m` where a look finds its place, looking again while other callers change it: a
+// request's look (`seen` is what it found first) or, without `seen`, overlay_save's.
+OverlayStoreOutcome save_overlay(const matrix &m, const char *path,
+                                 const NameState *seen) noexcept {
     uint8_t header[kOverlayHeaderBytes];
     FileContents contents{};
     OverlayStoreOutcome outcome{2, 0};
     if (!overlay_contents(m, header, &contents)) {
         return outcome;
     }
+    const bool request = seen != nullptr;
     WriteSignals signals;
     for (unsigned tries = 0; tries < kLookTries; ++tries) {
         Place place;
-        if (!look(&place)) {
+        if (!request) {
+            look_for_path(&place, path);
+        } else if (!open_folder(path, &place.at)) {
             break;
+        } else {
+            look_for_request(&place,
+                             tries == 0 ? *seen : examine_name(place.at.folder, place.at.last));
         }
         const SaveResult saved = save_to(place, path, contents, signals, &outcome.removal_error);
         if (saved == SaveResult::written) {
@@ -246,23 +252,12 @@ OverlayStoreOutcome save_overlay(const matrix &m, const char *path, bool request
 } // namespace
 
 OverlayStoreOutcome overlay_store(const matrix &m, const char *path) noexcept {
-    return save_overlay(m, path, false, [&](Place *place) {
-        look_for_path(place, path);
-        return true;
-    });
+    return save_overlay(m, path, nullptr);
 }
 
 OverlayStoreOutcome overlay_publish(const matrix &m, const char *path,
                                     const NameState &seen) noexcept {
-    bool first = true;
-    return save_overlay(m, path, true, [&](Place *place) {
-        if (!open_folder(path, &place->at)) {
-            return false;
-        }
-        look_for_request(place, first ? seen : examine_name(place->at.folder, place->at.last));
-        first = false;
-        return true;
-    });
+    return save_overlay(m, path, &seen);
 }
 
 } // namespace tsr

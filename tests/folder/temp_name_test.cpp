@@ -12,10 +12,13 @@
 #include <cerrno>
 #include <cstddef>
 #include <iterator>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <optional>
 #include <sys/prctl.h>
+#if __has_include(<linux/filter.h>)
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#define TESSORIN_TEST_SECCOMP 1
+#endif
 #include <sys/syscall.h>
 
 #include <algorithm>
@@ -50,6 +53,9 @@ TEST(TempName, EveryNameMadeIsNewAndRecognisedWithThePartItKeeps) {
 // In this process, from now on, the kernel answers getrandom with ENOSYS, as Linux before
 // 3.17 does.
 bool refuse_getrandom() {
+#ifndef TESSORIN_TEST_SECCOMP
+    return false; // a C library shipped without the kernel's headers
+#else
     sock_filter program[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
@@ -59,6 +65,7 @@ bool refuse_getrandom() {
     sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+#endif
 }
 
 // Without getrandom the names come from /dev/urandom, and without that too from a source
@@ -70,7 +77,7 @@ TEST(TempName, NamesAreMadeWithoutGetrandomAndWithoutDevUrandom) {
             [&] {
                 if (!refuse_getrandom()) {
                     return std::string("skip: no seccomp filter here (an emulator refuses "
-                                       "its guest's own)");
+                                       "its guest's own; some C libraries lack its headers)");
                 }
                 std::optional<tessorin_test::CallFailure> no_device;
                 if (!device) {

@@ -5,6 +5,7 @@
 #include "folder/temp_name.h"
 #include "overlay_file/new_files.h"
 #include "overlay_file/pattern_matrix.h"
+#include "overlay_file/stopped_writer.h"
 #include "overlay_file/unprivileged.h"
 #include "support/call_failure.h"
 #include "support/child_process.h"
@@ -30,6 +31,7 @@ using tessorin_test::kBothWays;
 using tessorin_test::NewFiles;
 using tessorin_test::NewFilesMade;
 using tessorin_test::PatternMatrix;
+using tessorin_test::StoppedWriter;
 using tessorin_test::TempDir;
 
 const char kName[] = "720x576_800x600";
@@ -55,37 +57,6 @@ std::vector<std::string> temps_of(const std::string &folder, const std::string &
     }
     return temps;
 }
-
-// A real writer of `name`, stopped where its temporary file stands under its temporary name
-// and locked: while it writes a named temporary, or just before it renames the unnamed file
-// it has linked over the file it replaces (an unnamed file for a free name takes that name
-// at once). The test kills it there.
-class StoppedWriter {
-  public:
-    StoppedWriter(NewFiles way, const std::string &name, const PatternMatrix &picture,
-                  uid_t user = geteuid(), mode_t mask = 022)
-        : old_(way == NewFiles::unnamed ? (tessorin_test::write_text(name, "old"), true) : false),
-          writer_([&, way, user, mask](ChildProcess &self) {
-              tessorin_test::become(user);
-              umask(mask);
-              const NewFilesMade made(way);
-              const BeforeCall stop(way == NewFiles::named ? Call::fsync : Call::renameat,
-                                    [&](int) {
-                                        self.signal_parent();
-                                        pause();
-                                    });
-              overlay_save(picture.get(), name.c_str());
-          }) {
-        stopped_ = writer_.await_signal(30);
-    }
-    bool stopped() const { return stopped_; }
-    void kill() { writer_.kill_now(); }
-
-  private:
-    bool old_;
-    ChildProcess writer_;
-    bool stopped_ = false;
-};
 
 // While its writer lives its temporary survives a save of the same name; once it is dead, a
 // save of another name leaves it, and the next save of its own name removes it.

@@ -1,15 +1,17 @@
 # Installs the build into a temporary prefix and builds and runs a C consumer against it:
 # cmake -DSETTINGS=<install_test_settings.cmake> -DSTEP=<step> -P install_test.cmake
 #
-#   install       cmake --install into the prefix; the files are there, the stand-in
-#                 libmardel.so exactly when the build installs it (by default natively,
-#                 never in a cross build), the tool exactly when it is built, and runs from
-#                 there; the library carries no RUNPATH; the header, the CMake package and
+#   install       cmake --install into the prefix; the files are there (the licence, the
+#                 change log, the README and the guides of docs/, each as in the source
+#                 tree), the stand-in libmardel.so exactly when the build installs it (by
+#                 default natively, never in a cross build), the tool with its manual page and
+#                 bash completion exactly when it is built, and runs from there; the library carries no RUNPATH; the header, the CMake package and
 #                 the pkg-config file (step pkg_config) state the project's version
-#   component     cmake --install --component library: what a device needs, without the
-#                 tool or the stand-in
+#   component     cmake --install --component library: what a device needs, with the
+#                 documents, without the tool, its manual page and completion, or the stand-in
 #   tools         the authoring guide's install of the components library and tools, as
-#                 written: the tool runs from there, the stand-in with it
+#                 written: the tool runs from there, the stand-in, the manual page and
+#                 the completion with it
 #   pkg_config    the consumer compiled and linked with the flags of tessorin.pc
 #   find_package  the consumer built by a CMake project through find_package(tessorin)
 cmake_minimum_required(VERSION 3.25)
@@ -17,6 +19,9 @@ include(${SETTINGS})
 
 set(prefix ${WORK_DIR}/prefix)
 set(libdir ${prefix}/${LIBDIR})
+# What the tool brings beside itself, relative to the prefix.
+set(tool_documents share/man/man1/tessorin-tool.1
+                   share/bash-completion/completions/tessorin-tool)
 
 # Where the consumers find libmardel.so: beside the library when it was installed there;
 # otherwise, as a device's own library would be, outside the tree (here the build's
@@ -62,6 +67,20 @@ function(expect_files)
   endforeach()
 endfunction()
 
+# The documents that go with the library, under PREFIX: each the same as in the source tree.
+function(expect_documents prefix)
+  file(GLOB guides RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/docs/*.md ${SOURCE_DIR}/docs/*.png)
+  foreach(document LICENSE README.md CHANGELOG.md ${guides})
+    set(installed ${prefix}/${DOCDIR}/${document})
+    expect_files(${installed})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/${document} ${installed}
+                    RESULT_VARIABLE differs)
+    if(differs)
+      message(FATAL_ERROR "${installed} differs from ${document} of the source tree")
+    endif()
+  endforeach()
+endfunction()
+
 # Runs the consumer as the device would: through the emulator on a cross build, with no
 # search path in the program, finding the libraries through LD_LIBRARY_PATH. An emulator
 # that sets the guest's library path itself gets these folders in front of its own.
@@ -98,6 +117,7 @@ if(STEP STREQUAL "install")
                ${libdir}/pkgconfig/tessorin.pc
                ${libdir}/cmake/tessorin/tessorin-config.cmake
                ${libdir}/cmake/tessorin/tessorin-config-version.cmake)
+  expect_documents(${prefix})
   if((INSTALL_PLATFORM_STANDIN OR TOOLS_INSTALL_STANDIN) AND NOT EXISTS ${libdir}/libmardel.so)
     message(FATAL_ERROR "TESSORIN_INSTALL_PLATFORM_STANDIN is on or the tool is installed, "
                         "but libmardel.so is missing")
@@ -105,11 +125,13 @@ if(STEP STREQUAL "install")
     message(FATAL_ERROR "TESSORIN_INSTALL_PLATFORM_STANDIN is off and no tool is installed, "
                         "but the stand-in libmardel.so was installed")
   endif()
-  if(TOOLS AND NOT EXISTS ${prefix}/bin/tessorin-tool)
-    message(FATAL_ERROR "the tool is built, but bin/tessorin-tool was not installed")
-  elseif(NOT TOOLS AND EXISTS ${prefix}/bin/tessorin-tool)
-    message(FATAL_ERROR "the tool is not built, but bin/tessorin-tool was installed")
-  endif()
+  foreach(file bin/tessorin-tool ${tool_documents})
+    if(TOOLS AND NOT EXISTS ${prefix}/${file})
+      message(FATAL_ERROR "the tool is built, but ${file} was not installed")
+    elseif(NOT TOOLS AND EXISTS ${prefix}/${file})
+      message(FATAL_ERROR "the tool is not built, but ${file} was installed")
+    endif()
+  endforeach()
   if(TOOLS AND NOT EMULATOR)
     # Without LD_LIBRARY_PATH: the installed tool finds the prefix's libraries itself.
     run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${prefix}/bin/tessorin-tool --help)
@@ -137,7 +159,8 @@ elseif(STEP STREQUAL "component")
                ${device_prefix}/${LIBDIR}/pkgconfig/tessorin.pc
                ${device_prefix}/${LIBDIR}/cmake/tessorin/tessorin-config.cmake
                ${device_prefix}/${LIBDIR}/cmake/tessorin/tessorin-config-version.cmake)
-  foreach(extra bin ${LIBDIR}/libmardel.so)
+  expect_documents(${device_prefix})
+  foreach(extra bin ${LIBDIR}/libmardel.so ${tool_documents})
     if(EXISTS ${device_prefix}/${extra})
       message(FATAL_ERROR "the component library also installed ${extra}")
     endif()
@@ -156,6 +179,8 @@ elseif(STEP STREQUAL "tools")
   run(bash ${SOURCE_DIR}/scripts/readme_blocks.sh show "test install-tools" OUTPUT block)
   file(WRITE ${top}/install.sh "${block}")
   run(bash -euo pipefail ${top}/install.sh WORKING_DIRECTORY ${top})
+  list(TRANSFORM tool_documents PREPEND ${top}/out/tools/ OUTPUT_VARIABLE installed_documents)
+  expect_files(${installed_documents})
   set(tool ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${top}/out/tools/bin/tessorin-tool)
   run(${tool} sample ${top}/picture.png --size 16x8)
   run(${tool} import ${top}/picture.png ${top}/overlay --key auto)

@@ -24,7 +24,8 @@ constexpr int kBodyLeaked = 122;
 // Runs the body in the child and ends the child. An exception must not leave the child:
 // it would unwind into the test runner's own loop and run the rest of the suite twice.
 // _exit skips the leak check that the sanitizer makes at a normal exit, so it is made here,
-// for library paths that only children run.
+// for library paths that only children run. The check reads the threads from /proc: a child
+// that a test has hidden /proc from goes unchecked.
 [[noreturn]] void run_body_and_exit(const std::function<void()> &body) {
     try {
         body();
@@ -32,7 +33,7 @@ constexpr int kBodyLeaked = 122;
         _exit(kBodyThrew);
     }
 #ifdef TESSORIN_TEST_CHILD_LEAK_CHECK
-    if (__lsan_do_recoverable_leak_check() != 0) {
+    if (access("/proc/self/task", R_OK) == 0 && __lsan_do_recoverable_leak_check() != 0) {
         _exit(kBodyLeaked);
     }
 #endif

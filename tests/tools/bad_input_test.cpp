@@ -101,7 +101,14 @@ TEST_F(ToolBadInput, EndsWithOneLineNamingTheFault) {
         {{"render", "@/empty", "--target", "12y5"}, "--target \"12y5\""},
         {{"render", "@/empty", "--target", "0x576"}, "--target \"0x576\""},
         {{"render", "@/empty", "--target", "720x576", "--point", "-1,2"}, "--point \"-1,2\""},
-        {{"render", "@/empty"}, "--target WxH is required"},
+        {{"render", "@/empty"}, "--target WxH or --targets FILE is required"},
+        {{"import", "@/narrow.png", "@/ovl", "-x"}, "import: unknown option -x"},
+        {{"import", "@/narrow.png", "@/ovl", "--colour=1"}, "import: unknown option --colour"},
+        {{"import", "@/narrow.png", "@/ovl", "-k"}, "import: --key needs a value"},
+        {{"check", "@/empty", "-qx"}, "check: unknown option -x"},
+        {{"render", "@/empty", "--", "--target", "720x576"}, "unexpected argument \"--target\""},
+        {{"check"}, "check: missing DIR"},
+        {{"help", "render", "extra"}, "help takes one command at most"},
         {{"render", "@/missing", "--target", "720x576"}, "@/missing: missing: requests give -1"},
         {{"render", "@/text.png", "--target", "720x576"}, "@/text.png: not a directory"},
         {{"render", "@/empty", "--target", "720x576"}, "@/empty: result -5"},
@@ -127,9 +134,15 @@ TEST_F(ToolBadInput, EndsWithOneLineNamingTheFault) {
         ASSERT_FALSE(lines.empty()) << run;
         EXPECT_THAT(lines.back(), StartsWith("tessorin-tool: ")) << run;
         EXPECT_THAT(lines.back(), HasSubstr(in_dir(c.named))) << run;
-        // Only the library's own log message may come before the tool's error line.
+        // Only the library's own log message, or for a command line in error the usage, may
+        // come before the tool's error line.
         for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-            EXPECT_THAT(lines[i], StartsWith("libtessorin: Could not ")) << run;
+            if (run.status == 2) {
+                EXPECT_THAT(lines[i], testing::AnyOf(StartsWith("usage: "), StartsWith("       ")))
+                    << run;
+            } else {
+                EXPECT_THAT(lines[i], StartsWith("libtessorin: Could not ")) << run;
+            }
         }
         EXPECT_FALSE(std::filesystem::exists(dir.file("ovl"))) << "nothing imported";
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.png"))) << "no preview written";

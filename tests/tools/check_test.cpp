@@ -220,6 +220,29 @@ TEST(ToolCheck, NamesTheFirstReasonTheLibraryRefusesTheBitmapFor) {
     }
 }
 
+// A bitmap refused for what it holds, or missing, is mended by an import, and the finding
+// says so; one that is not a file or cannot be read is not.
+TEST(ToolCheck, SaysHowToRepairABitmapThatTheLibraryRefuses) {
+    BmpHeader bits;
+    bits.bits_per_pixel = 32;
+    const BitmapCase cases[] = {
+        {"32 bits per pixel", bitmap_with(bits),
+         "error    @/bmp: 32 bits per pixel; the library reads only 24 (requests for new overlays "
+         "give -5); to repair it, convert the picture to PNG and import it: tessorin-tool import "
+         "PICTURE.png @\n"},
+        {"missing", [](const std::string &f) { fs::remove(f + "/bmp"); },
+         "error    @/bmp: missing (requests for new overlays give -5); tessorin-tool import "
+         "PICTURE.png @ writes one\n"},
+        {"a directory", directory_for("bmp"),
+         "error    @/bmp: not a regular file (a directory) (requests for new overlays give -5)\n"},
+    };
+    for (const BitmapCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CaseFolder folder({}, c.prepare);
+        expect_finding(folder.path, c.line);
+    }
+}
+
 // A side above the maximum only by the rounding up to a multiple of 4 is what import makes
 // of a picture drawn at a maximum width the library cannot read: a note. Anything more
 // gives overlays larger than their targets: a warning.
@@ -345,15 +368,17 @@ TEST(ToolCheck, ReadsTheKeyAsTheLibraryDoesAndSaysWhyThereIsNone) {
         const std::string bmp = folder.path + "/bmp: ";
         if (!c.key) {
             EXPECT_THAT(run.out, Not(HasSubstr(bmp + "no pixel"))) << run;
-            EXPECT_THAT(run.out, Not(HasSubstr("have the key colour"))) << run;
+            EXPECT_THAT(run.out, Not(HasSubstr("the key colour"))) << run;
         } else if (keyed == 0) {
             EXPECT_THAT(run.out, HasSubstr("note     " + bmp + "no pixel has the key colour " +
                                            c.key + ": overlays are transparent only outside"))
                 << run;
         } else {
-            EXPECT_THAT(run.out, HasSubstr("ok       " + bmp + std::to_string(keyed) +
-                                           " of 96 pixels have the key colour " + c.key +
-                                           " and are transparent in every overlay"))
+            const bool one = keyed == 1;
+            EXPECT_THAT(run.out,
+                        HasSubstr("ok       " + bmp + std::to_string(keyed) + " of 96 pixels " +
+                                  (one ? "has" : "have") + " the key colour " + c.key +
+                                  (one ? " and is" : " and are") + " transparent in every overlay"))
                 << run;
         }
     }

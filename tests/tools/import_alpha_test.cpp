@@ -18,6 +18,7 @@ using tessorin_test::Rgba;
 using tessorin_test::RgbaPicture;
 using tessorin_test::run_tool;
 using tessorin_test::TempDir;
+using tessorin_test::write_png;
 using testing::HasSubstr;
 
 // 256 x 4: every alpha from 0 (column 0) to 255 (column 255), in four rows of colours:
@@ -128,3 +129,68 @@ TEST(ToolImportAlpha, SaysWhatItMadeOfThePartlyTransparentPixels) {
 }
 
 } // namespace
+
+// An overlay without one opaque pixel shows nothing, which is never what an author means:
+// import warns with the warnings' status (quiet too), and check says it of the folder.
+TEST(ToolImportAlpha, WarnsWhenNoPixelIsLeftOpaque) {
+    const struct {
+        const char *name;
+        Rgba pixel;
+        std::vector<std::string> options;
+        const char *said; // by import; empty: no warning
+    } cases[] = {
+        {"alpha below the threshold",
+         {10, 20, 30, 100},
+         {"--threshold", "200"},
+         "all 32 pixels are transparent (alpha below 200), so every overlay of "},
+        {"the key that every pixel has",
+         {200, 200, 200, 255},
+         {"--key", "c8c8c8", "--allow-key-in-picture"},
+         "all 32 pixels are transparent (those of the key colour too), so every overlay of "},
+        {"alpha above the threshold", {10, 20, 30, 100}, {"--threshold", "90"}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        write_png(dir.file("in.png"),
+                  RgbaPicture(8, 4, [&](uint32_t, uint32_t) { return c.pixel; }));
+        const std::string folder = dir.file("ovl");
+        std::vector<std::string> import = {"import", dir.file("in.png"), folder};
+        import.insert(import.end(), c.options.begin(), c.options.end());
+        const bool warned = *c.said != '\0';
+        const auto run = run_tool(import);
+        EXPECT_EQ(run.status, warned ? 3 : 0) << run;
+        EXPECT_EQ(run.err.find("warning") != std::string::npos, warned) << run;
+        if (warned) {
+            EXPECT_THAT(run.err, HasSubstr(c.said + folder + " shows nothing")) << run;
+            import.push_back("-q");
+            const auto quiet = run_tool(import);
+            EXPECT_EQ(quiet.status, 3) << quiet;
+            EXPECT_EQ(quiet.out + quiet.err, "") << quiet;
+        }
+        const auto check = run_tool({"check", folder});
+        EXPECT_EQ(check.status, warned ? 3 : 0) << check;
+        EXPECT_EQ(check.out.find("warning  " + folder +
+                                 "/bmp: all 32 pixels have the key colour") != std::string::npos,
+                  warned)
+            << check;
+    }
+}
+
+// A --threshold that meets no pixel of alpha 1 to 254 changes nothing, and import says so;
+// a picture without such pixels gets no line about them.
+TEST(ToolImportAlpha, SaysNothingOfPartlyTransparentPixelsWhereThereAreNone) {
+    const TempDir dir;
+    write_png(dir.file("in.png"), RgbaPicture(8, 4, [](uint32_t, uint32_t column) {
+                  return Rgba{10, 20, 30, column < 4 ? uint8_t{255} : uint8_t{0}};
+              }));
+    const auto plain = run_tool({"import", dir.file("in.png"), dir.file("ovl")});
+    EXPECT_EQ(plain.status, 0) << plain;
+    EXPECT_THAT(plain.out + plain.err, testing::Not(HasSubstr("partly transparent"))) << plain;
+    EXPECT_THAT(plain.out, HasSubstr("; 16 transparent pixels take the key colour)")) << plain;
+    const auto cut = run_tool({"import", dir.file("in.png"), dir.file("ovl"), "--threshold", "9"});
+    EXPECT_EQ(cut.status, 0) << cut;
+    EXPECT_THAT(cut.err, HasSubstr("note: no pixel has alpha 1 to 254, so --threshold changes "
+                                   "nothing"))
+        << cut;
+}

@@ -158,3 +158,30 @@ TEST(ToolImportReading, RefusesAPaletteIndexPastThePalette) {
 }
 
 } // namespace
+
+namespace {
+
+// A PNG that ends before its picture does is said to be cut short, naming the file, where
+// libpng says only "Read Error"; a fault in the data keeps libpng's own words.
+TEST(ToolImportReading, SaysThatAPngIsCutShort) {
+    const TempDir dir;
+    tessorin_test::write_png(dir.file("whole.png"),
+                             tessorin_test::RgbaPicture(64, 64, [](uint32_t row, uint32_t column) {
+                                 return tessorin_test::Rgba{static_cast<uint8_t>(row * 4),
+                                                            static_cast<uint8_t>(column * 4), 9,
+                                                            255};
+                             }));
+    const auto bytes = tessorin_test::read_file(dir.file("whole.png"));
+    for (const std::size_t length : {std::size_t{40}, bytes.size() / 2, bytes.size() - 13}) {
+        SCOPED_TRACE(length);
+        tessorin_test::write_file(dir.file("cut.png"), {bytes.begin(), bytes.begin() + length});
+        const auto run = run_tool({"import", dir.file("cut.png"), dir.file("ovl")});
+        EXPECT_EQ(run.status, 1) << run;
+        EXPECT_THAT(run.err, HasSubstr(dir.file("cut.png") +
+                                       ": cut short: the file ends before the picture does"))
+            << run;
+        EXPECT_THAT(run.err, Not(HasSubstr("Read Error"))) << run;
+    }
+}
+
+} // namespace

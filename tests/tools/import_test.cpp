@@ -138,8 +138,8 @@ TEST(ToolImport, KeysWithAnUnusedGreyUnlessToldOtherwise) {
         EXPECT_THAT(diagnosis ? run.err : run.out, HasSubstr(c.said)) << run;
         EXPECT_THAT(run.out + run.err, Not(HasSubstr(c.not_said))) << run;
         EXPECT_THAT(run.out, Not(HasSubstr("warning"))) << run;
-        EXPECT_THAT(run.out, HasSubstr("partly transparent: none (no pixel has alpha 1 to 254)"))
-            << run;
+        // No pixel has alpha 1 to 254: there is nothing to say of them.
+        EXPECT_THAT(run.out, Not(HasSubstr("partly transparent"))) << run;
         EXPECT_THAT(run.out, HasSubstr("created folder " + dir.file("ovl") + "\n")) << run;
         const auto again = run_tool(import);
         EXPECT_THAT(again.out, Not(HasSubstr("created folder"))) << again;
@@ -215,7 +215,7 @@ TEST(ToolImport, AKeyThatOpaquePixelsHaveIsRefusedUnlessAllowed) {
         {{"--key", "c8c8c8"}, 1, "2 opaque pixels have the key colour c8c8c8 and would become"},
         {{"--key", "969696", "--flatten", "646464"},
          1,
-         "1 opaque pixels have the key colour 969696 and would become"},
+         "1 opaque pixel has the key colour 969696 and would become"},
         {{"--key", "c8c8c8", "--allow-key-in-picture"},
          0,
          "note: 2 opaque pixels have the key colour c8c8c8 and are transparent too"},

@@ -26,14 +26,16 @@ struct Placement {
     uint32_t y, x;                    // where the overlay's top-left pixel lands
 };
 
-// The frame as preview writes it, or an empty picture when preview fails.
+// The frame as preview writes it, or an empty picture when preview fails; `status` is 3
+// for a frame that shows nothing of the overlay.
 RgbaPicture framed(const TempDir &dir, const std::string &overlay,
-                   const std::vector<std::string> &options, const std::string &name) {
+                   const std::vector<std::string> &options, const std::string &name,
+                   int status = 0) {
     std::vector<std::string> line = {"preview", "-q", overlay, dir.file(name), "--frame"};
     line.insert(line.end(), options.begin(), options.end());
     const auto run = run_tool(line);
-    EXPECT_EQ(run.status, 0) << run;
-    return run.status == 0 ? tessorin_test::read_png(dir.file(name)) : RgbaPicture();
+    EXPECT_EQ(run.status, status) << run;
+    return run.status == status ? tessorin_test::read_png(dir.file(name)) : RgbaPicture();
 }
 
 // Every pixel of `frame` is the overlay's where the overlay covers it with an opaque pixel,
@@ -86,7 +88,7 @@ TEST(ToolPreviewFrame, DrawsTheOverlayAtItsPointOnAFrameOfTheTarget) {
                 away.insert(away.end(), {"--target", placement.options[i + 1]});
             }
         }
-        const RgbaPicture background = framed(dir, overlay, away, "background.png");
+        const RgbaPicture background = framed(dir, overlay, away, "background.png", 3);
         expect_overlay_on(frame, plain, background, placement.y, placement.x);
     }
 }
@@ -141,6 +143,60 @@ TEST(ToolPreviewFrame, RefusesOptionsThatLeaveTheFrameUnknownOrTooLarge) {
         EXPECT_THAT(run.err, HasSubstr(c.says)) << run;
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.png")));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A frame that shows nothing of the overlay, placed past its edges, is still written, with
+// a warning and the warnings' status.
+TEST(ToolPreviewFrame, WarnsOfAFrameThatShowsNothingOfTheOverlay) {
+    const TempDir dir;
+    const std::string folder = dir.file("overlay");
+    tessorin_test::make_overlay_folder(folder, {"12x8"});
+    const struct {
+        std::vector<std::string> options;
+        int status;
+        const char *said;
+    } cases[] = {
+        {{"--at", "9999,9999"}, 3, "warning: the frame shows nothing of the overlay: at 9999,9999"},
+        {{"--at", "0,12"}, 3, "lies past the edges of the frame of 12 x 8 pixels"},
+        {{"--at", "7,11"},
+         3,
+         "nothing of the overlay: the part of it within the frame is transparent"},
+        {{"--at", "6,10"}, 0, "note: the frame shows 2 x 2 of the overlay's 12 x 8 pixels"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> line = {"preview", folder + "/12x8_12x8", dir.file("f.png"),
+                                         "--frame"};
+        line.insert(line.end(), c.options.begin(), c.options.end());
+        const auto run = run_tool(line);
+        EXPECT_EQ(run.status, c.status) << run;
+        EXPECT_THAT(run.err, HasSubstr(c.said)) << run;
+        EXPECT_EQ(tessorin_test::read_png(dir.file("f.png")).width, 12u);
+    }
+}
+
+// preview never writes over the overlay file it reads, whatever name the PNG gives it.
+TEST(ToolPreviewFrame, RefusesAPngThatIsTheOverlayFileItself) {
+    const TempDir dir;
+    const std::string folder = dir.file("overlay");
+    tessorin_test::make_overlay_folder(folder, {"12x8"});
+    const std::string overlay = folder + "/12x8_12x8";
+    const auto before = tessorin_test::read_file(overlay);
+    std::filesystem::create_hard_link(overlay, dir.file("hard"));
+    std::filesystem::create_symlink(overlay, dir.file("soft"));
+    for (const std::string &png :
+         {overlay, folder + "/./12x8_12x8", dir.file("hard"), dir.file("soft")}) {
+        SCOPED_TRACE(png);
+        const auto run = run_tool({"preview", overlay, png});
+        EXPECT_EQ(run.status, 2) << run;
+        EXPECT_THAT(run.err, HasSubstr("is the overlay file itself: preview would write over it"));
+        EXPECT_EQ(tessorin_test::read_file(overlay), before);
+    }
+    EXPECT_EQ(run_tool({"preview", overlay, dir.file("other.png")}).status, 0);
 }
 
 } // namespace

@@ -73,7 +73,9 @@ TEST(ToolRender, SaysWhyTheRequestGaveMinusFiveAsCheckDoes) {
         breaking(folder + "/bmp");
         const auto run = run_tool({"render", folder, "--max", "12x8", "--target", "6x4"});
         EXPECT_EQ(run.status, 1) << run;
-        EXPECT_THAT(run.out, HasSubstr("\nwhy      " + check_line(folder, folder + "/bmp") + "\n"))
+        // Check's finding, without its label: the line's own label says what it is.
+        const std::string finding = check_line(folder, folder + "/bmp");
+        EXPECT_THAT(run.out, HasSubstr("\nwhy      " + finding.substr(finding.find(folder)) + "\n"))
             << run;
     }
 }
@@ -115,6 +117,48 @@ TEST(ToolHelp, VersionIsTheProjectVersion) {
     const auto run = run_tool({"--version"});
     EXPECT_EQ(run.status, 0) << run;
     EXPECT_EQ(run.out, "tessorin-tool (libtessorin) " TESSORIN_PROJECT_VERSION "\n") << run;
+}
+
+} // namespace
+
+namespace {
+
+// A fleet's resolutions, one a line in a file, render as --target gives them; a line that
+// is no size is named with its number.
+TEST(ToolRender, TakesTheTargetsOfAFleetFromAFile) {
+    const TempDir dir;
+    const std::string folder = dir.file("overlay");
+    make_overlay_folder(folder, {});
+    tessorin_test::write_text(dir.file("fleet"),
+                              "# the fleet's displays\n12x8\n\n  6x4   # the small one\r\n");
+    const auto run =
+        run_tool({"render", folder, "--max", "12x8", "--targets", dir.file("fleet"), "-t", "8x4"});
+    EXPECT_EQ(run.status, 0) << run;
+    // --target's first, then the file's, in its order.
+    const auto first = run.out.find("overlay  " + folder + "/8x4_12x8\n");
+    const auto second = run.out.find("overlay  " + folder + "/12x8_12x8\n");
+    const auto third = run.out.find("overlay  " + folder + "/6x4_12x8\n");
+    EXPECT_TRUE(first < second && second < third && third != std::string::npos) << run;
+
+    const struct {
+        const char *text;
+        const char *said;
+    } faults[] = {
+        {"12x8\n# comment\n12y8\n", "fleet:3: target \"12y8\": expected WIDTHxHEIGHT"},
+        {"# none\n\n", "fleet: holds no target resolution"},
+    };
+    for (const auto &fault : faults) {
+        SCOPED_TRACE(fault.text);
+        tessorin_test::write_text(dir.file("fleet"), fault.text);
+        const auto bad =
+            run_tool({"render", folder, "--max", "12x8", "--targets=" + dir.file("fleet")});
+        EXPECT_EQ(bad.status, 1) << bad;
+        EXPECT_THAT(bad.err, HasSubstr(dir.file(fault.said))) << bad;
+        EXPECT_EQ(bad.out, "") << "nothing rendered";
+    }
+    const auto missing = run_tool({"render", folder, "--targets", dir.file("none")});
+    EXPECT_EQ(missing.status, 1) << missing;
+    EXPECT_THAT(missing.err, HasSubstr(dir.file("none") + ": No such file")) << missing;
 }
 
 } // namespace

@@ -87,22 +87,39 @@ Finding accepted(const std::string &path, const BitmapReport &r) {
     return {severity, path, text};
 }
 
-BitmapCheck refused(const std::string &path, const std::string &fault, bool read) {
-    return {{Severity::error, path, read ? fault + " (requests for new overlays give -5)" : fault},
+BitmapCheck refused(const std::string &path, const std::string &fault, bool read,
+                    const std::string &repair = "") {
+    return {{Severity::error, path,
+             (read ? fault + " (requests for new overlays give -5)" : fault) + repair},
             std::nullopt};
+}
+
+// How to mend a bitmap that the library refuses for what it holds (not for a failed read):
+// import writes the one kind the library reads.
+std::string repair(const BitmapReport &r, const std::string &directory) {
+    if (r.refusal == BitmapRefusal::not_opened || r.refusal == BitmapRefusal::block_unreachable) {
+        return "";
+    }
+    return "; to repair it, convert the picture to PNG and import it: tessorin-tool import "
+           "PICTURE.png " +
+           directory;
 }
 
 } // namespace
 
 BitmapCheck check_bitmap(const Folder &folder, const FileStatus &status, bool read) {
     const std::string path = folder.shown(status.name);
+    if (status.kind == FileStatus::missing) {
+        return refused(path, status.fault, read,
+                       "; tessorin-tool import PICTURE.png " + folder.path() + " writes one");
+    }
     if (status.kind != FileStatus::regular) {
         return refused(path, status.fault, read);
     }
     const BitmapReport report =
         tsr::report_bitmap(folder.library_path(status.name).c_str(), kDeviceBlockLimit);
     if (report.refusal != BitmapRefusal::none) {
-        return refused(path, describe(report), read);
+        return refused(path, describe(report), read, repair(report, folder.path()));
     }
     return {accepted(path, report), Size{report.width, static_cast<uint32_t>(report.height)}};
 }

@@ -1,6 +1,7 @@
 #include "tessorin_tool/checks/key_coverage.h"
 
 #include "tessorin_tool/picture/colour_key.h"
+#include "tessorin_tool/text/messages.h"
 
 #include "tessorin.h"
 
@@ -46,10 +47,16 @@ std::optional<Finding> check_key_coverage(const OverlaySources &sources) {
                        "no pixel has " + colour +
                            ": overlays are transparent only outside the picture"};
     }
+    const uint64_t pixels = uint64_t{size->width} * size->height;
+    if (keyed == pixels) {
+        return Finding{Severity::warning, sources.bitmap_path,
+                       "all " + std::to_string(pixels) + " pixels have " + colour +
+                           ": every overlay is transparent and shows nothing"};
+    }
     return Finding{Severity::ok, sources.bitmap_path,
-                   std::to_string(keyed) + " of " +
-                       std::to_string(uint64_t{size->width} * size->height) + " pixels have " +
-                       colour + " and are transparent in every overlay"};
+                   std::to_string(keyed) + " of " + counted(pixels, "pixel") +
+                       (keyed == 1 ? " has " : " have ") + colour + " and " +
+                       (keyed == 1 ? "is" : "are") + " transparent in every overlay"};
 }
 
 } // namespace tessorin_tool

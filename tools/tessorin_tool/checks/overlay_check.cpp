@@ -1,5 +1,7 @@
 #include "tessorin_tool/checks/overlay_check.h"
 
+#include "tessorin_tool/text/messages.h"
+
 #include "tessorin_tool/folder/overlay_reader.h"
 
 #include "folder/name_state.h"
@@ -188,6 +190,11 @@ OverlaySources read_sources(const Folder &folder) {
     const Naming names = naming(folder.path());
     const FileStatus bitmap_status = folder.status(tsr::kBitmapName);
     const FileStatus key_status = folder.status(tsr::kKeyName);
+    for (const FileStatus *status : {&bitmap_status, &key_status}) {
+        if (status->kind == FileStatus::regular) {
+            trace("reading", folder.shown(status->name));
+        }
+    }
     return {&folder,
             names,
             folder.shown(tsr::kBitmapName),
@@ -226,6 +233,7 @@ std::optional<Finding> check_overlay_file(const std::string &entry, const tsr::O
     case FileStatus::regular:
         break;
     }
+    trace("reading", path);
     if (status.length == 0) {
         return served_broken(path, "empty (0 bytes)", status);
     }

@@ -17,10 +17,6 @@ namespace tessorin_tool {
 
 namespace {
 
-std::string counted(int count, const std::string &thing) {
-    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
-
 // Removes the entry of a removable finding from the folder that was checked, when it still
 // is the entry examined; true when it is gone.
 bool fix(const Folder &folder, const Finding &finding) {
@@ -34,8 +30,8 @@ bool fix(const Folder &folder, const Finding &finding) {
 }
 
 int check_and_fix(const Folder &folder, std::optional<Size> max, bool fixing) {
-    int errors = 0;
-    int warnings = 0;
+    uint64_t errors = 0;
+    uint64_t warnings = 0;
     for (const Finding &finding : check_folder(folder, max)) {
         // Quiet, only what needs an author's attention.
         if (!quiet() || finding.severity == Severity::warning ||
@@ -85,7 +81,8 @@ const Command &check_command() {
             "    digits beyond the six it reads, named as such), or why it gives none;\n"
             "  - with a key, how many of the bitmap's pixels have its colour and so are\n"
             "    transparent: the folder keeps nothing of the picture it was imported from,\n"
-            "    so that is what tells how much of it is transparent;\n"
+            "    so that is what tells how much of it is transparent (all of them is a\n"
+            "    warning: every overlay would show nothing);\n"
             "  - every overlay file (TWxTH_MWxMH): requests serve it as it is, so it must be a\n"
             "    regular file with the right header and length, not older than bmp or pal,\n"
             "    and the same as the overlay the library builds now from them (a link to\n"
@@ -96,20 +93,19 @@ const Command &check_command() {
             "    (12 hexadecimal digits) and version 1.1.0's .TWxTH_MWxMH.N.tmp, which the\n"
             "    library removes at the next save of that overlay, and those of the versions\n"
             "    before (.TWxTH_MWxMH.XXXXXXXX.tmp), which it leaves.\n\n"
-            "  --max WxH   the display's maximum resolution\n"
-            "  --fix       remove the broken, stale and unfinished overlay files and the\n"
-            "              leftovers, and nothing else (not while requests run on the\n"
-            "              folder): entries of the folder checked, a link and never what it\n"
-            "              leads to\n"
-            "  --follow-links\n"
-            "              with --fix, work where DIR leads when it is another user's\n"
-            "              symbolic link (refused otherwise)\n"
-            "  -q          only the warnings, the errors and the count\n\n"
-            "Exit status: 0 clean (ok and notes only), 3 warnings, 4 errors; with --fix the\n"
-            "files removed no longer count. 1 when the folder is missing or cannot be read, 2\n"
-            "for a command line that cannot be understood.\n",
+            "  -m, --max WxH  the display's maximum resolution\n"
+            "  --fix          remove the broken, stale and unfinished overlay files and the\n"
+            "                 leftovers, and nothing else (not while requests run on the\n"
+            "                 folder): entries of the folder checked, a link and never what\n"
+            "                 it leads to\n"
+            "  --follow-links with --fix, work where DIR leads when it is another user's\n"
+            "                 symbolic link (refused otherwise)\n\n"
+            "With -q, check prints only the warnings, the errors and the count.\n",
+        "Exit status: 0 clean (ok and notes only), 3 warnings, 4 errors; with --fix the\n"
+        "files removed no longer count. 1 when the folder is missing or cannot be read, 2\n"
+        "for a command line that cannot be understood.\n",
         1,
-        {.options = {"--max"}, .flags = {"--fix", "--follow-links"}},
+        {.options = {"--max"}, .flags = {"--fix", "--follow-links"}, .letters = {{'m', "--max"}}},
         run_check};
     return command;
 }

@@ -18,8 +18,9 @@ constexpr int kExitErrors = 4;
 
 struct Command {
     std::string name;
-    std::string synopsis;          // "render DIR --target WxH ..."
-    std::string description;       // what it does, for --help
+    std::string synopsis;          // "render DIR --target WxH ...": the arguments first
+    std::string description;       // what it does and its options, for --help
+    std::string exit_status;       // "Exit status: ...", for --help
     std::size_t positional_count;  // the exact number of positional arguments
     Syntax syntax;                 // the options and flags it knows
     int (*run)(const Arguments &); // the exit status; throws ToolError on bad input

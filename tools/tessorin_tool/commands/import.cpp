@@ -43,8 +43,8 @@ void make_folder(const std::string &directory) {
 // Whatever else stands under an overlay name (a link, a FIFO) goes too, as an entry of the
 // folder: a link is removed, never what it leads to; a folder only when empty. One that
 // cannot go is warned about, and the others still go.
-int remove_cached_overlays(const Folder &folder) {
-    int removed = 0;
+uint64_t remove_cached_overlays(const Folder &folder) {
+    uint64_t removed = 0;
     for (const std::string &name : folder.names()) {
         if (!parse_overlay_name(name)) {
             continue;
@@ -53,6 +53,7 @@ int remove_cached_overlays(const Folder &folder) {
         if (status.kind == FileStatus::missing) {
             continue;
         }
+        trace("removing", folder.shown(name));
         if (folder.remove(status)) {
             ++removed;
         } else {
@@ -64,19 +65,22 @@ int remove_cached_overlays(const Folder &folder) {
 
 void write_keyed(const Folder &folder, const ResolvedPicture &resolved, Rgb key) {
     const KeyedPicture keyed = keyed_picture(resolved.picture, key);
+    trace("writing", folder.shown(tsr::kBitmapName));
     folder.save(tsr::kBitmapName, bmp_bytes(keyed.picture));
     const std::string text = key_text(key);
+    trace("writing", folder.shown(tsr::kKeyName));
     folder.save(tsr::kKeyName, {text.begin(), text.end()});
+    const uint64_t transparent = resolved.counts.transparent;
     progress() << "wrote " << terminal_safe(folder.shown(tsr::kBitmapName)) << " ("
                << keyed.picture.width() << " x " << keyed.picture.height() << ", 24-bit; "
-               << keyed.padding_columns << " columns of key padding"
+               << counted(keyed.padding_columns, "column") << " of key padding"
                << (keyed.padding_columns == 0
                        ? ""
-                       : ", " + std::to_string(keyed.padding_pixels) + " transparent pixels")
+                       : ", " + counted(keyed.padding_pixels, "transparent pixel"))
                << ")\n"
                << "wrote " << terminal_safe(folder.shown(tsr::kKeyName)) << " (key "
-               << hex_colour(key) << "; " << resolved.counts.transparent
-               << " transparent pixels take the key colour)\n";
+               << hex_colour(key) << "; " << counted(transparent, "transparent pixel")
+               << (transparent == 1 ? " takes" : " take") << " the key colour)\n";
 }
 
 // The library reads only bitmaps whose width is a multiple of 4; without a key there is
@@ -90,6 +94,7 @@ void check_width(const std::string &png_path, const RgbaImage &source) {
 }
 
 void write_unkeyed(const Folder &folder, const RgbaImage &source) {
+    trace("writing", folder.shown(tsr::kBitmapName));
     folder.save(tsr::kBitmapName, bmp_bytes(source));
     progress() << "wrote " << terminal_safe(folder.shown(tsr::kBitmapName)) << " ("
                << source.width() << " x " << source.height() << ", 24-bit; no key)\n";
@@ -98,6 +103,7 @@ void write_unkeyed(const Folder &folder, const RgbaImage &source) {
     if (key.kind == FileStatus::missing) {
         return;
     }
+    trace("removing", folder.shown(tsr::kKeyName));
     if (folder.remove(key)) {
         progress() << "removed " << terminal_safe(folder.shown(tsr::kKeyName))
                    << " from an earlier import\n";
@@ -126,15 +132,16 @@ void check_key_in_picture(const Arguments &arguments, const RgbaImage &resolved,
     if (erased == 0) {
         return;
     }
-    const std::string what =
-        std::to_string(erased) + " opaque pixels have the key colour " + hex_colour(key);
+    const std::string what = counted(erased, "opaque pixel") + (erased == 1 ? " has" : " have") +
+                             " the key colour " + hex_colour(key);
     if (!arguments.flag("--allow-key-in-picture")) {
         throw file_error(arguments.positional[0],
                          what + " and would become transparent too; choose another --key "
                                 "(--key auto takes a colour the picture does not use), or give "
                                 "--allow-key-in-picture if they are meant to vanish");
     }
-    note(what + " and are transparent too (--allow-key-in-picture)");
+    note(what + " and " + (erased == 1 ? "is" : "are") +
+         " transparent too (--allow-key-in-picture)");
 }
 
 // What the command line asks of the key: a given colour, "auto", or neither.
@@ -194,6 +201,26 @@ void check_against_max(const std::string &png_path, const RgbaImage &picture,
     }
 }
 
+// An overlay in which every pixel is transparent shows nothing, which is never what an
+// author means: most often a --threshold above every alpha, or a key that all opaque
+// pixels have. True when it warned.
+bool warn_if_invisible(const Arguments &arguments, const ResolvedPicture &resolved,
+                       std::optional<Rgb> key) {
+    const RgbaImage &picture = resolved.picture;
+    const uint64_t pixels = uint64_t{picture.width()} * picture.height();
+    const uint64_t erased = key ? opaque_in_key_colour(picture, *key) : 0;
+    if (resolved.counts.transparent + erased < pixels) {
+        return false;
+    }
+    const auto threshold = arguments.option("--threshold");
+    warn(arguments.positional[0] + ": all " + counted(pixels, "pixel") + " are transparent" +
+         (erased != 0             ? " (those of the key colour too)"
+          : threshold.has_value() ? " (alpha below " + *threshold + ")"
+                                  : "") +
+         ", so every overlay of " + arguments.positional[1] + " shows nothing");
+    return true;
+}
+
 AlphaRule alpha_rule_for(const Arguments &arguments) {
     const auto threshold = arguments.option("--threshold");
     const auto flatten = arguments.option("--flatten");
@@ -226,7 +253,11 @@ int run_import(const Arguments &arguments) {
     const RgbaImage source = read_png(arguments.positional[0]);
     check_against_max(arguments.positional[0], source, max);
     const ResolvedPicture resolved = resolve_alpha(source, rule);
-    progress() << describe_alpha(rule, resolved.counts) << "\n";
+    if (const std::string alpha = describe_alpha(rule, resolved.counts); !alpha.empty()) {
+        progress() << alpha << "\n";
+    } else if (arguments.option("--threshold")) {
+        note("no pixel has alpha 1 to 254, so --threshold changes nothing");
+    }
     const std::optional<Rgb> key = key_for(arguments, request, resolved);
     make_folder(directory);
     const Folder folder =
@@ -236,10 +267,11 @@ int run_import(const Arguments &arguments) {
     } else {
         write_unkeyed(folder, resolved.picture);
     }
-    if (const int removed = remove_cached_overlays(folder); removed != 0) {
-        progress() << "removed " << removed << " overlay files built from the previous bmp\n";
+    if (const uint64_t removed = remove_cached_overlays(folder); removed != 0) {
+        progress() << "removed " << counted(removed, "overlay file")
+                   << " built from the previous bmp\n";
     }
-    return 0;
+    return warn_if_invisible(arguments, resolved, key) ? kExitWarnings : 0;
 }
 
 } // namespace
@@ -255,8 +287,10 @@ const Command &import_command() {
         "An overlay pixel is opaque or transparent, nothing in between. Import says how\n"
         "many pixels of alpha 1 to 254 (soft shadows, antialiased edges) it met and what\n"
         "it made of them: by default those of alpha below 128 become transparent and the\n"
-        "others opaque in their own colour.\n\n"
-        "  --key RRGGBB   the colour key, written to DIR/pal. Transparent pixels take the\n"
+        "others opaque in their own colour. It warns when no pixel is left opaque: the\n"
+        "overlays would show nothing.\n\n"
+        "  -k, --key RRGGBB\n"
+        "                 the colour key, written to DIR/pal. Transparent pixels take the\n"
         "                 key colour, and a width that is not a multiple of 4 is padded\n"
         "                 on the right with it. Opaque pixels of the key colour would\n"
         "                 vanish too, so import refuses such a key and writes nothing\n"
@@ -264,7 +298,8 @@ const Command &import_command() {
         "                 pair it shares with its neighbour the key's chroma, so a key of\n"
         "                 strong chroma (ff00ff, say) tints the visible pixels beside\n"
         "                 transparent ones; import warns about such a key.\n"
-        "  --key auto     chooses the key: among the colours that no opaque pixel has in\n"
+        "  -k, --key auto\n"
+        "                 chooses the key: among the colours that no opaque pixel has in\n"
         "                 the bitmap (after --threshold or --flatten), one of the smallest\n"
         "                 chroma, which is the unused grey farthest from the picture's\n"
         "                 colours when a grey is unused. It says which. This is what\n"
@@ -286,14 +321,19 @@ const Command &import_command() {
         "  --allow-key-in-picture\n"
         "                 with --key RRGGBB: the opaque pixels of the key colour are meant\n"
         "                 to be transparent; import counts them in a note.\n"
-        "  --max WxH      the display's maximum resolution: a larger picture is refused,\n"
+        "  -m, --max WxH  the display's maximum resolution: a larger picture is refused,\n"
         "                 since its overlays would be larger than their targets.\n"
         "  --follow-links work where DIR leads when it is another user's symbolic link\n"
         "                 (refused otherwise).\n\n"
         "Overlay files already in DIR were built from the old bitmap; they are removed.\n",
+        "Exit status: 0 done, 3 done but every pixel is transparent (the overlays show\n"
+        "nothing), 1 for a picture that cannot be read or imported as asked (nothing is\n"
+        "written then) or a folder that cannot be written, 2 for a command line that\n"
+        "cannot be understood.\n",
         2,
         {.options = {"--key", "--threshold", "--flatten", "--max"},
-         .flags = {"--opaque", "--allow-key-in-picture", "--follow-links"}},
+         .flags = {"--opaque", "--allow-key-in-picture", "--follow-links"},
+         .letters = {{'k', "--key"}, {'m', "--max"}}},
         run_import};
     return command;
 }

@@ -2,6 +2,7 @@
 #include "folder/overlay_folder.h"
 #include "tessorin_tool/commands/command.h"
 #include "tessorin_tool/folder/overlay_reader.h"
+#include "tessorin_tool/text/messages.h"
 #include "tessorin_tool/text/terminal_text.h"
 #include "tessorin_tool/text/tool_error.h"
 
@@ -45,6 +46,7 @@ void print_header(const OverlayFile &file) {
 }
 
 int run_info(const Arguments &arguments) {
+    trace("reading", arguments.positional[0]);
     const OverlayFile file = open_overlay(arguments.positional[0]);
     print_header(file);
     const std::string fault = header_fault(file);
@@ -68,7 +70,10 @@ const Command &info_command() {
         "the expected constants, whether the file's length matches " +
             std::to_string(tsr::kOverlayHeaderBytes) +
             " + 2 x W x H, and\n"
-            "how many pixels are transparent. Exit status 1 when anything does not match.\n",
+            "how many pixels are transparent.\n",
+        "Exit status: 0 when the header and the length are as expected, 1 when anything\n"
+        "does not match or the file cannot be read, 2 for a command line that cannot be\n"
+        "understood.\n",
         1,
         {},
         run_info};

@@ -9,6 +9,7 @@
 #include "tessorin_tool/folder/opened_folder.h"
 #include "tessorin_tool/folder/overlay_reader.h"
 #include "tessorin_tool/folder/owner_identity.h"
+#include "tessorin_tool/picture/png_io.h"
 #include "tessorin_tool/text/messages.h"
 #include "tessorin_tool/text/terminal_text.h"
 #include "tessorin_tool/text/tool_error.h"
@@ -20,11 +21,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <syslog.h>
 
 namespace tessorin_tool {
 
 namespace {
+
+constexpr std::size_t kTargetsFileBytes = std::size_t{1} << 20;
 
 struct Request {
     std::string directory;
@@ -34,6 +38,46 @@ struct Request {
     bool follow_links = false;
 };
 
+std::string trimmed(const std::string &text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return "";
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The sizes of a --targets file, one WxH a line; "#" starts a comment, and blank lines
+// are skipped. "-" is standard input; a file is looked at before it is opened, and one of
+// more than kTargetsFileBytes is refused.
+std::vector<Size> read_targets(const std::string &path) {
+    std::istringstream file;
+    if (!is_standard_stream(path)) {
+        file.str(read_small_file(path, kTargetsFileBytes));
+    }
+    trace("reading", path);
+    std::istream &in = is_standard_stream(path) ? std::cin : file;
+    std::vector<Size> sizes;
+    std::string line;
+    for (uint64_t number = 1; std::getline(in, line); ++number) {
+        const std::string text = trimmed(line.substr(0, line.find('#')));
+        if (text.empty()) {
+            continue;
+        }
+        try {
+            sizes.push_back(parse_size("target", text));
+        } catch (const UsageError &error) {
+            throw file_error(path + ":" + std::to_string(number), error.what());
+        }
+    }
+    if (in.bad()) {
+        throw file_error(path, "cannot be read");
+    }
+    if (sizes.empty()) {
+        throw file_error(path, "holds no target resolution (one WxH a line)");
+    }
+    return sizes;
+}
+
 Request parse_request(const Arguments &arguments) {
     Request request;
     request.directory = arguments.positional[0];
@@ -41,8 +85,9 @@ Request parse_request(const Arguments &arguments) {
         request.targets.push_back(parse_size("--target", target));
     }
     request.follow_links = arguments.flag("--follow-links");
-    if (request.targets.empty()) {
-        throw UsageError("--target WxH is required");
+    const std::vector<std::string> lists = arguments.values("--targets");
+    if (request.targets.empty() && lists.empty()) {
+        throw UsageError("--target WxH or --targets FILE is required");
     }
     if (const auto point = arguments.option("--point")) {
         request.point = parse_point("--point", *point);
@@ -55,6 +100,11 @@ Request parse_request(const Arguments &arguments) {
         const Size size = parse_size("--max", *max);
         const std::string value = std::to_string(size.width) + "x" + std::to_string(size.height);
         setenv("MARDEL_MAX_RESOLUTION", value.c_str(), 1);
+    }
+    // Read once the command line is known to be right.
+    for (const std::string &list : lists) {
+        const std::vector<Size> sizes = read_targets(list);
+        request.targets.insert(request.targets.end(), sizes.begin(), sizes.end());
     }
     return request;
 }
@@ -102,7 +152,7 @@ std::string why_not_scaled(const Folder &folder, bool named) {
     }
     const BitmapCheck bitmap = check_bitmap(folder, folder.status(tsr::kBitmapName));
     if (!bitmap.size) {
-        return format_finding(bitmap.finding);
+        return terminal_safe(bitmap.finding.file) + ": " + terminal_safe(bitmap.finding.text);
     }
     return "the bitmap is accepted, but the output for this target cannot be allocated "
            "(too large, or out of memory)";
@@ -112,6 +162,7 @@ std::string why_not_scaled(const Folder &folder, bool named) {
 // library rounds a side up to a multiple of 4; a warning on standard error where it is
 // larger still (a bitmap larger than the maximum). True for that warning.
 bool report_size(const Folder &folder, const std::string &name, Size target) {
+    trace("reading", folder.shown(name));
     const OverlayFile overlay = open_overlay(folder.fd(), name, folder.shown(name));
     const std::string &path = overlay.path;
     const Size size{overlay.width(), overlay.height()};
@@ -146,6 +197,24 @@ std::optional<Finding> served_fault(const Folder &folder, const std::string &ent
     return finding;
 }
 
+// With -v, the files that the request read and wrote: for an overlay built now, the
+// bitmap, the key file if any, and the overlay file; for -5 with a name, the bitmap.
+void trace_library_files(const Folder &folder, int result, bool named, bool was_there,
+                         const std::string &entry) {
+    if (!named) {
+        return;
+    }
+    if (result == 0 && !was_there) {
+        trace("the library read", folder.shown(tsr::kBitmapName));
+        if (folder.status(tsr::kKeyName).kind != FileStatus::missing) {
+            trace("the library read", folder.shown(tsr::kKeyName));
+        }
+        trace("the library wrote", folder.shown(entry));
+    } else if (result == -5) {
+        trace("the library read", folder.shown(tsr::kBitmapName));
+    }
+}
+
 struct Outcome {
     int result;
     bool serves_broken; // a cache hit on an overlay file that is broken or stale
@@ -171,6 +240,7 @@ Outcome render_one(const Request &request, const Folder &folder, Size target) {
 
     const bool named = path != buffer;
     const std::string entry = named ? buffer + path.size() + 1 : "";
+    trace_library_files(folder, result, named, was_there, entry);
     std::cout << "overlay  "
               << (named ? terminal_safe(folder.shown(entry)) : std::string("(not named)")) << "\n"
               << "status   " << status_of(result, was_there && entry == expected) << "\n"
@@ -238,7 +308,7 @@ int run_render(const Arguments &arguments) {
 const Command &render_command() {
     static const Command command{
         "render",
-        "render DIR --target WxH [--target WxH ...] [--max WxH] [--display N] [--point Y,X]",
+        "render DIR {--target WxH | --targets FILE}... [--max WxH] [--display N] [--point Y,X]",
         "Asks libtessorin for the overlay of folder DIR (holding \"bmp\" and optionally\n"
         "\"pal\") at each target resolution, as a host does: one call of tessorin() with a\n" +
             std::to_string(tsr::kNameBytes) +
@@ -250,21 +320,28 @@ const Command &render_command() {
             "The library's log messages appear on stderr. Overlay files are the same on the\n"
             "host and on the device, so a device's whole set of resolutions can be built here\n"
             "and shipped.\n\n"
-            "  --target WxH   a target resolution, width x height; may be given several times\n"
-            "  --max WxH      the display's maximum resolution, reported by the host stand-in\n"
-            "                 of the platform library (sets MARDEL_MAX_RESOLUTION)\n"
-            "  --display N    the display selector handed to the platform (default 0)\n"
-            "  --point Y,X    a point in maximum-resolution pixels to rescale (default 0,0)\n"
-            "  --follow-links work where DIR leads when it is another user's symbolic link\n"
-            "                 (refused otherwise)\n\n"
+            "  -t, --target WxH  a target resolution, width x height; may be given several\n"
+            "                    times\n"
+            "  --targets FILE    the target resolutions listed in FILE, one WxH a line (\"#\"\n"
+            "                    starts a comment; blank lines are skipped; \"-\" reads standard\n"
+            "                    input), after those of --target; may be given several times\n"
+            "  -m, --max WxH     the display's maximum resolution, reported by the host\n"
+            "                    stand-in of the platform library (sets MARDEL_MAX_RESOLUTION)\n"
+            "  -d, --display N   the display selector handed to the platform (default 0)\n"
+            "  -p, --point Y,X   a point in maximum-resolution pixels to rescale (default 0,0)\n"
+            "  --follow-links    work where DIR leads when it is another user's symbolic link\n"
+            "                    (refused otherwise)\n\n"
             "An overlay larger than its target beyond that rounding (from a bitmap larger than\n"
-            "the maximum resolution) is warned about on stderr.\n\n"
-            "Exit status 0 when every result is 0 and no broken overlay is served, 3 when so\n"
-            "but an overlay is larger than its target, else 1.\n",
+            "the maximum resolution) is warned about on stderr.\n",
+        "Exit status: 0 when every result is 0 and no broken overlay is served, 3 when so\n"
+        "but an overlay is larger than its target, 1 otherwise (and for a --targets FILE\n"
+        "that cannot be read, naming the line at fault), 2 for a command line that cannot\n"
+        "be understood.\n",
         1,
-        {.options = {"--target", "--max", "--display", "--point"},
-         .repeatable = {"--target"},
-         .flags = {"--follow-links"}},
+        {.options = {"--target", "--targets", "--max", "--display", "--point"},
+         .repeatable = {"--target", "--targets"},
+         .flags = {"--follow-links"},
+         .letters = {{'t', "--target"}, {'m', "--max"}, {'d', "--display"}, {'p', "--point"}}},
         run_render};
     return command;
 }

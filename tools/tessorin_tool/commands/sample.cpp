@@ -33,10 +33,16 @@ const Command &sample_command() {
         "sample PNG [--size WxH]",
         "Draws the sample overlay picture (a channel badge, colour bars with a grey ramp,\n"
         "a hue ring and a caption banner on a transparent background) and writes it as the\n"
-        "RGBA picture PNG, ready for 'tessorin-tool import PNG DIR --key ff00ff'.\n\n"
-        "  --size WxH     the picture's size (default 1920x1080, the size it is designed for)\n",
+        "RGBA picture PNG (\"-\" writes it to standard output), ready for import, as in\n\n"
+        "  tessorin-tool sample sample.png\n"
+        "  tessorin-tool import sample.png overlay --key auto\n\n"
+        "where --key auto keys it with a colour that the picture does not use.\n\n"
+        "  -s, --size WxH  the picture's size (default 1920x1080, the size it is designed\n"
+        "                  for)\n",
+        "Exit status: 0 written, 1 when PNG cannot be written, 2 for a command line that\n"
+        "cannot be understood.\n",
         1,
-        {.options = {"--size"}},
+        {.options = {"--size"}, .letters = {{'s', "--size"}}},
         run_sample};
     return command;
 }

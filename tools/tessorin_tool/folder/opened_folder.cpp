@@ -115,6 +115,19 @@ void read_chunks(const OpenFile &file, uint64_t offset, uint64_t length, const s
     }
 }
 
+std::string read_small_file(const std::string &path, std::size_t limit) {
+    const OpenFile file = open_regular(AT_FDCWD, path, path);
+    if (file.length > limit) {
+        throw file_error(path, std::to_string(file.length) + " bytes, more than the " +
+                                   std::to_string(limit) + " it may hold");
+    }
+    std::string text;
+    read_chunks(file, 0, file.length, path, [&](const uint8_t *bytes, std::size_t n) {
+        text.append(reinterpret_cast<const char *>(bytes), n);
+    });
+    return text;
+}
+
 namespace {
 
 // The path without the slashes at its end, which would have its last link followed.

@@ -45,6 +45,10 @@ void save_file(int folder, const std::string &name, const std::vector<uint8_t> &
 // refused.
 void save_at_path(const std::string &path, const std::vector<uint8_t> &bytes);
 
+// The whole of the regular file `path` (open_regular), of at most `limit` bytes; throws
+// ToolError naming it when it is longer.
+std::string read_small_file(const std::string &path, std::size_t limit);
+
 // Calls `each` on the `length` bytes of `file` from `offset` on, in whole chunks of 1 MiB
 // (the last one shorter); throws ToolError naming `shown` when the file ends or fails before.
 void read_chunks(const OpenFile &file, uint64_t offset, uint64_t length, const std::string &shown,

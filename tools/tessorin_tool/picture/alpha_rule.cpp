@@ -1,6 +1,7 @@
 #include "tessorin_tool/picture/alpha_rule.h"
 
 #include "tessorin_tool/picture/colour_key.h"
+#include "tessorin_tool/text/messages.h"
 
 namespace tessorin_tool {
 
@@ -47,15 +48,15 @@ ResolvedPicture resolve_alpha(const RgbaImage &source, const AlphaRule &rule) {
 std::string describe_alpha(const AlphaRule &rule, const AlphaCounts &counts) {
     const std::string met = "partly transparent: ";
     if (counts.partial == 0) {
-        return met + "none (no pixel has alpha 1 to 254)";
+        return "";
     }
-    const std::string partial = met + std::to_string(counts.partial) + " pixels of alpha 1 to 254";
+    const std::string partial = met + counted(counts.partial, "pixel") + " of alpha 1 to 254";
     if (rule.background) {
         const std::string colour = hex_colour(*rule.background);
         return partial + ", flattened over " + colour + " and so opaque" +
                (rule.transparent_below == 0 && counts.clear != 0
-                    ? "; the " + std::to_string(counts.clear) + " pixels of alpha 0 take " +
-                          colour + " (--opaque)"
+                    ? "; the " + counted(counts.clear, "pixel") + " of alpha 0 " +
+                          (counts.clear == 1 ? "takes " : "take ") + colour + " (--opaque)"
                     : "");
     }
     if (rule.transparent_below == 0) {

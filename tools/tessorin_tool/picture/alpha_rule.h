@@ -39,7 +39,8 @@ struct ResolvedPicture {
 // The source under the rule.
 ResolvedPicture resolve_alpha(const RgbaImage &source, const AlphaRule &rule);
 
-// What happened to the partly transparent pixels, as import says it: one line.
+// What happened to the partly transparent pixels, as import says it: one line; nothing for
+// a picture without any, where no rule had anything to decide.
 std::string describe_alpha(const AlphaRule &rule, const AlphaCounts &counts);
 
 } // namespace tessorin_tool

@@ -126,8 +126,8 @@ std::optional<FrameSettings> frame_settings(const Arguments &arguments,
                          arguments.option("--background")};
 }
 
-RgbaImage frame_picture(const FrameSettings &settings, const RgbaImage &overlay) {
-    RgbaImage frame = background_of(settings);
+Frame frame_picture(const FrameSettings &settings, const RgbaImage &overlay) {
+    Frame frame{background_of(settings)};
     const uint64_t rows = std::min<uint64_t>(
         overlay.height(), settings.target.height - std::min(settings.at.y, settings.target.height));
     const uint64_t columns = std::min<uint64_t>(
@@ -136,11 +136,12 @@ RgbaImage frame_picture(const FrameSettings &settings, const RgbaImage &overlay)
         for (uint32_t column = 0; column < columns; ++column) {
             const Rgba &pixel = overlay.at(row, column);
             if (pixel.a != 0) {
-                frame.at(settings.at.y + row, settings.at.x + column) = pixel;
+                frame.picture.at(settings.at.y + row, settings.at.x + column) = pixel;
+                ++frame.shown;
             }
         }
     }
-    if (rows < overlay.height() || columns < overlay.width()) {
+    if (frame.shown != 0 && (rows < overlay.height() || columns < overlay.width())) {
         note("the frame shows " +
              size_text(static_cast<uint32_t>(columns), static_cast<uint32_t>(rows)) +
              " of the overlay's " + size_text(overlay.width(), overlay.height()) +

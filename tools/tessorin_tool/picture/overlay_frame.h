@@ -40,9 +40,15 @@ struct FrameSettings {
 std::optional<FrameSettings> frame_settings(const Arguments &arguments,
                                             const std::string &overlay_path);
 
+struct Frame {
+    RgbaImage picture;
+    uint64_t shown = 0; // the overlay's opaque pixels within the frame
+};
+
 // The framed picture of `overlay`, clipped at the frame's edges: the background (or the
 // checkerboard) where the overlay is transparent or absent, the overlay's colour elsewhere.
-RgbaImage frame_picture(const FrameSettings &settings, const RgbaImage &overlay);
+// A note says how much of an overlay that reaches past the edges is in the frame.
+Frame frame_picture(const FrameSettings &settings, const RgbaImage &overlay);
 
 } // namespace tessorin_tool
 

@@ -185,6 +185,18 @@ RgbaImage palette_colours(const std::string &path, png_structp png, png_infop in
     return image;
 }
 
+// Why libpng stopped: its own words for a fault in the data, but for a file that ends too
+// soon or fails to read, which libpng calls only "Read Error", what happened.
+std::string png_fault(std::FILE *file, const PngFailure &failure) {
+    if (std::feof(file)) {
+        return "cut short: the file ends before the picture does";
+    }
+    if (std::ferror(file)) {
+        return "cannot be read: a read failed";
+    }
+    return std::string("not a readable PNG: ") + failure.message;
+}
+
 void check_signature(const std::string &path, std::FILE *file) {
     png_byte signature[8] = {};
     if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
@@ -226,9 +238,7 @@ RgbaImage read_png(std::FILE *file, const std::string &path) {
     PngReader reader(failure);
     png_structp png = reader.png();
     png_infop info = reader.info();
-    const auto unreadable = [&] {
-        return file_error(path, std::string("not a readable PNG: ") + failure.message);
-    };
+    const auto unreadable = [&] { return file_error(path, png_fault(file, failure)); };
     StoredLayout stored;
     if (!guarded(png, [&] { read_header(png, info, file, &stored); })) {
         throw unreadable();

@@ -2,25 +2,14 @@
 
 #include "tessorin_tool/text/tool_error.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <charconv>
 
 namespace tessorin_tool {
 
 namespace {
-
-bool is_option(const std::string &word) {
-    return word.size() > 2 && word.starts_with("--");
-}
-
-// Splits "--name=value" into name and value; "--name" alone has no value yet.
-std::pair<std::string, std::optional<std::string>> split_option(const std::string &word) {
-    const auto equals = word.find('=');
-    if (equals == std::string::npos) {
-        return {word, std::nullopt};
-    }
-    return {word.substr(0, equals), word.substr(equals + 1)};
-}
 
 UsageError bad_value(const std::string &option, const std::string &text,
                      const std::string &expected) {
@@ -73,47 +62,154 @@ bool Arguments::flag(const std::string &name) const {
     return contains(flags, name);
 }
 
-Arguments parse_arguments(const std::vector<std::string> &words, const Syntax &syntax) {
-    Arguments arguments;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string &word = words[i];
-        if (word == "--help" || word == "-h") {
-            arguments.help = true;
-            continue;
+namespace {
+
+// The option table that getopt_long reads, built from a command's syntax. Each option's
+// code is its letter, or 256 and up for one without.
+class OptionTable {
+  public:
+    explicit OptionTable(const Syntax &syntax) {
+        add("--help", false, 'h');
+        add("--quiet", false, 'q');
+        add("--verbose", false, 'v');
+        for (const std::string &name : syntax.options) {
+            add(name, true, letter_of(syntax, name));
         }
-        if (word == "-q" || word == "--quiet" || word == "-v" || word == "--verbose") {
-            (word[1] == 'q' || word[2] == 'q' ? arguments.quiet : arguments.verbose) = true;
-            continue;
+        for (const std::string &name : syntax.flags) {
+            add(name, false, letter_of(syntax, name));
         }
-        if (!is_option(word)) {
-            arguments.positional.push_back(word);
-            continue;
-        }
-        auto [name, value] = split_option(word);
-        if (contains(syntax.flags, name)) {
-            if (value) {
-                throw UsageError(name + " takes no value");
+        table_.push_back({nullptr, 0, nullptr, 0});
+    }
+
+    // "-" returns arguments in order, whatever POSIXLY_CORRECT says; ":" reports a missing
+    // value apart from an unknown option, and silences getopt's own messages.
+    const char *letters() const { return letters_.c_str(); }
+    const option *table() const { return table_.data(); }
+    const std::string &name(int code) const { return names_.at(code); }
+    bool known(int code) const { return names_.count(code) != 0; }
+
+    // The long names that `word` ("--ab" or "--ab=value") abbreviates.
+    std::vector<std::string> matches(const std::string &word) const {
+        const std::string prefix = word.substr(0, word.find('='));
+        std::vector<std::string> found;
+        for (const auto &[code, name] : names_) {
+            if (name.starts_with(prefix)) {
+                found.push_back(name);
             }
-            if (arguments.flag(name)) {
-                throw UsageError(name + " is given twice");
+        }
+        return found;
+    }
+
+  private:
+    static int letter_of(const Syntax &syntax, const std::string &name) {
+        for (const auto &[letter, long_name] : syntax.letters) {
+            if (long_name == name) {
+                return letter;
             }
-            arguments.flags.push_back(name);
-            continue;
         }
-        if (!contains(syntax.options, name)) {
-            throw UsageError("unknown option " + name);
+        return 0;
+    }
+
+    void add(const std::string &name, bool takes_value, int letter) {
+        const int code = letter != 0 ? letter : 256 + static_cast<int>(table_.size());
+        names_[code] = name;
+        if (letter != 0) {
+            letters_ += static_cast<char>(letter);
+            letters_ += takes_value ? ":" : "";
         }
-        if (!value) {
-            if (i + 1 == words.size()) {
-                throw UsageError(name + " needs a value");
-            }
-            value = words[++i];
+        // The names live in names_, whose nodes do not move.
+        table_.push_back({names_[code].c_str() + 2, takes_value ? required_argument : no_argument,
+                          nullptr, code});
+    }
+
+    std::string letters_ = "-:";
+    std::map<int, std::string> names_;
+    std::vector<option> table_;
+};
+
+// Why getopt_long returned '?' for `word`, the word it stopped at.
+UsageError refusal(const OptionTable &options, int code, const std::string &word) {
+    if (code != 0 && options.known(code)) {
+        return UsageError(options.name(code) + " takes no value");
+    }
+    if (code != 0) {
+        return UsageError(std::string("unknown option -") + static_cast<char>(code));
+    }
+    const std::vector<std::string> found =
+        word.starts_with("--") ? options.matches(word) : std::vector<std::string>{};
+    if (found.size() > 1) {
+        std::string names = found[0];
+        for (std::size_t i = 1; i < found.size(); ++i) {
+            names += (i + 1 == found.size() ? " or " : ", ") + found[i];
         }
-        auto &values = arguments.options[name];
-        if (!values.empty() && !contains(syntax.repeatable, name)) {
+        return UsageError(word.substr(0, word.find('=')) + " is ambiguous: " + names);
+    }
+    return UsageError("unknown option " + word.substr(0, word.find('=')));
+}
+
+// The word at getopt's index `i`, which counts from 1 for the first word of the command.
+std::string texts_at(const std::vector<char *> &argv, int i) {
+    return argv.at(static_cast<std::size_t>(i));
+}
+
+void record(Arguments &arguments, const Syntax &syntax, const std::string &name,
+            const char *value) {
+    if (name == "--help" || name == "--quiet" || name == "--verbose") {
+        (name == "--help"    ? arguments.help
+         : name == "--quiet" ? arguments.quiet
+                             : arguments.verbose) = true;
+        return;
+    }
+    if (value == nullptr) {
+        if (arguments.flag(name)) {
             throw UsageError(name + " is given twice");
         }
-        values.push_back(*value);
+        arguments.flags.push_back(name);
+        return;
+    }
+    auto &values = arguments.options[name];
+    if (!values.empty() && !contains(syntax.repeatable, name)) {
+        throw UsageError(name + " is given twice");
+    }
+    values.emplace_back(value);
+}
+
+} // namespace
+
+Arguments parse_arguments(const std::vector<std::string> &words, const Syntax &syntax) {
+    const OptionTable options(syntax);
+    // getopt_long reorders the pointers, never the strings, which live in `texts`.
+    std::vector<std::string> texts = {"tessorin-tool"};
+    texts.insert(texts.end(), words.begin(), words.end());
+    std::vector<char *> argv;
+    for (std::string &text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(texts.size());
+
+    Arguments arguments;
+    optind = 0; // a fresh scan
+    opterr = 0;
+    for (;;) {
+        const int code =
+            getopt_long(argc, argv.data(), options.letters(), options.table(), nullptr);
+        if (code == -1) {
+            break;
+        }
+        if (code == 1) {
+            arguments.positional.emplace_back(optarg);
+        } else if (code == '?') {
+            throw refusal(options, optopt, texts_at(argv, optind - 1));
+        } else if (code == ':') {
+            throw UsageError(options.name(optopt) + " needs a value");
+        } else {
+            record(arguments, syntax, options.name(code), optarg);
+        }
+    }
+    // What follows "--" is arguments, whatever it looks like.
+    for (int i = optind; i < argc; ++i) {
+        arguments.positional.emplace_back(texts_at(argv, i));
     }
     if (arguments.quiet && arguments.verbose) {
         throw UsageError("--quiet and --verbose ask for opposite things");

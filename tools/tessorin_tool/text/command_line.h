@@ -1,5 +1,6 @@
-// The command line of one command: its positional arguments, its "--name value" options,
-// its "--name" flags and the values they carry (sizes, points, numbers, colours).
+// The command line of one command, split as the C library's getopt_long splits it: its
+// positional arguments, its "--name value" options, its "--name" flags, their one-letter
+// forms, and the values they carry (sizes, points, numbers, colours).
 #ifndef TESSORIN_TOOL_COMMAND_LINE_H
 #define TESSORIN_TOOL_COMMAND_LINE_H
 
@@ -7,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessorin_tool {
@@ -16,6 +18,9 @@ struct Syntax {
     std::vector<std::string> options{};    // each takes a value
     std::vector<std::string> repeatable{}; // options that may be given more than once
     std::vector<std::string> flags{};      // options without a value
+    // One-letter forms of options and flags: {'t', "--target"} lets "-t WxH" stand for
+    // "--target WxH".
+    std::vector<std::pair<char, std::string>> letters{};
 };
 
 struct Arguments {
@@ -33,11 +38,13 @@ struct Arguments {
     bool flag(const std::string &name) const;
 };
 
-// Splits argv into positional arguments, options and flags. An option takes a value, given
-// as "--name value" or "--name=value"; a flag takes none. A name outside `syntax`, a
-// missing value, a value given to a flag, or an option or flag given twice that is not
-// repeatable is a UsageError. "--help" (or "-h") anywhere sets `help`; "-q" ("--quiet")
-// and "-v" ("--verbose"), which every command knows, set `quiet` and `verbose`.
+// Splits the words after the command's name with getopt_long, in the order given: an
+// option takes a value as "--name value", "--name=value", "-l value" or "-lvalue"; one-letter
+// flags cluster ("-qf"); a unique abbreviation of a long name stands for it; "--" ends the
+// options and "-" is an argument. An option outside `syntax` (named as written), an
+// ambiguous abbreviation, a missing value, a value given to a flag, or an option or flag
+// given twice that is not repeatable is a UsageError. "-h" ("--help") sets `help`; "-q"
+// ("--quiet") and "-v" ("--verbose"), which every command knows, set `quiet` and `verbose`.
 Arguments parse_arguments(const std::vector<std::string> &words, const Syntax &syntax);
 
 struct Size {

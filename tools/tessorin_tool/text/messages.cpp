@@ -3,6 +3,7 @@
 #include "tessorin_tool/text/terminal_text.h"
 
 #include <iostream>
+#include <set>
 
 namespace tessorin_tool {
 
@@ -38,9 +39,14 @@ void note(const std::string &text) {
 }
 
 void trace(const std::string &what, const std::string &path) {
-    if (current == Verbosity::verbose) {
+    static std::set<std::string> said;
+    if (current == Verbosity::verbose && said.insert(what + " " + path).second) {
         say("", what + " " + path);
     }
+}
+
+std::string counted(uint64_t count, const std::string &thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
 std::ostream &progress() {

@@ -3,6 +3,7 @@
 #ifndef TESSORIN_TOOL_MESSAGES_H
 #define TESSORIN_TOOL_MESSAGES_H
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -18,8 +19,12 @@ bool quiet();
 // quiet.
 void warn(const std::string &text);
 void note(const std::string &text);
-// A file the command reads or writes, on standard error with -v.
+// A file the command reads or writes, "tessorin-tool: WHAT PATH" on standard error with
+// -v, once for each WHAT and PATH however often the command comes back to it.
 void trace(const std::string &what, const std::string &path);
+
+// "1 pixel", "2 pixels": COUNT and THING, with an "s" unless COUNT is 1.
+std::string counted(uint64_t count, const std::string &thing);
 
 // Standard output for lines that say what a command did (not its results); a stream that
 // drops them when quiet.
