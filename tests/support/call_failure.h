@@ -25,6 +25,8 @@ enum class Call {
     unlink,
     unlinkat,
     snprintf,
+    ftruncate,
+    mkfifoat,
     count
 };
 

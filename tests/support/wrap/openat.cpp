@@ -3,8 +3,9 @@
 // openat into openat64, so both are hooked. A call that asks for an unnamed file (O_TMPFILE)
 // is Call::tmpfile, so that a test can take unnamed files away (EOPNOTSUPP, as a file system
 // without them answers); one that creates a file exclusively (O_CREAT | O_EXCL, as new
-// files are made) is Call::openat.
+// files are made) is Call::openat. A file that a call makes is recorded.
 #include "support/call_failure.h"
+#include "support/fs_record.h"
 
 #include <cstdarg>
 #include <fcntl.h>
@@ -26,7 +27,10 @@ int hooked_openat(RealOpenat real, int folder, const char *name, int flags, va_l
                                                      : tessorin_test::Call::openat)) {
         return -1;
     }
-    return real(folder, name, flags, mode);
+    const bool taken = (flags & O_CREAT) != 0 && tessorin_test::fs_record::name_taken(folder, name);
+    const int fd = real(folder, name, flags, mode);
+    tessorin_test::fs_record::opened(folder, name, flags, taken, fd);
+    return fd;
 }
 
 } // namespace
