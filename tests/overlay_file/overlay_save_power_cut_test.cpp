@@ -295,6 +295,45 @@ INSTANTIATE_TEST_SUITE_P(Saves, OverlaySavePowerCut,
                              return std::string(info.param.tag);
                          });
 
+// A request in a folder that holds a bitmap, for a 64 x 48 display: its overlay spans two
+// pages.
+class RequestFolder {
+  public:
+    static constexpr const char *kName = "64x48_64x48";
+
+    RequestFolder() { tessorin_test::write_bmp(dir.file("bmp"), bitmap()); }
+
+    int request() const {
+        const tessorin_test::ScopedEnv platform("MARDEL_MAX_RESOLUTION", "64x48");
+        char path[4096] = {};
+        std::snprintf(path, sizeof path, "%s", dir.path().c_str());
+        uint32_t y = 0;
+        uint32_t x = 0;
+        return tessorin(path, 0, &y, &x, 48, 64);
+    }
+
+    // The overlay that a request builds where nothing stands.
+    static Bytes overlay() {
+        const RequestFolder reference;
+        return reference.request() == 0 ? tessorin_test::read_file(reference.dir.file(kName))
+                                        : Bytes();
+    }
+
+    // Puts an unfinished save of three pages under the name, and gives back its bytes.
+    Bytes put_unfinished_save() const {
+        Bytes old(tsr::kUnfinishedMagic, tsr::kUnfinishedMagic + tsr::kOverlayMagicBytes);
+        const Bytes rest = old_overlay(36);
+        old.insert(old.end(), rest.begin() + tsr::kOverlayMagicBytes, rest.end());
+        tessorin_test::write_file(dir.file(kName), old);
+        return old;
+    }
+
+    TempDir dir;
+
+  private:
+    static tessorin_test::Picture bitmap() { return tessorin_test::varied_picture(64, 48); }
+};
+
 // A request finds an unfinished save and builds the overlay again: in place where the folder
 // refuses new files, else as a replacement of that very file. Every cut leaves the
 // unfinished file, which the next request builds again, or the new overlay.
@@ -305,44 +344,27 @@ TEST(OverlaySavePowerCutRequest, EveryCutLeavesTheUnfinishedFileOrTheNewOverlay)
     } cases[] = {{"in place", Way::in_place},
                  {"through an unnamed file", Way::unnamed},
                  {"through a named temporary", Way::named}};
-    const tessorin_test::ScopedEnv platform("MARDEL_MAX_RESOLUTION", "64x48");
-    const std::string name = "64x48_64x48";
-    const auto request = [&](const TempDir &folder) {
-        char path[4096] = {};
-        std::snprintf(path, sizeof path, "%s", folder.path().c_str());
-        uint32_t y = 0;
-        uint32_t x = 0;
-        return tessorin(path, 0, &y, &x, 48, 64);
-    };
-    const tessorin_test::Picture bitmap = tessorin_test::varied_picture(64, 48);
-    TempDir reference;
-    tessorin_test::write_bmp(reference.file("bmp"), bitmap);
-    ASSERT_EQ(request(reference), 0);
-    const Bytes made = tessorin_test::read_file(reference.file(name));
+    const Bytes made = RequestFolder::overlay();
     ASSERT_GT(made.size(), tessorin_test::kPageBytes);
 
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        if (const std::string reason = skip_reason(c.way, dir); !reason.empty()) {
+        const RequestFolder folder;
+        if (const std::string reason = skip_reason(c.way, folder.dir); !reason.empty()) {
             std::printf("%s skipped: %s\n", c.what, reason.c_str());
             continue;
         }
-        tessorin_test::write_bmp(dir.file("bmp"), bitmap);
-        Bytes old(tsr::kUnfinishedMagic, tsr::kUnfinishedMagic + tsr::kOverlayMagicBytes);
-        const Bytes rest = old_overlay(36);
-        old.insert(old.end(), rest.begin() + tsr::kOverlayMagicBytes, rest.end());
-        tessorin_test::write_file(dir.file(name), old);
+        const Bytes old = folder.put_unfinished_save();
 
-        const Recorded recorded = record(dir, [&] {
+        const Recorded recorded = record(folder.dir, [&] {
             const SaveWay way(c.way);
-            return request(dir);
+            return folder.request();
         });
 
         ASSERT_EQ(recorded.result, 0);
-        EXPECT_EQ(tessorin_test::read_file(dir.file(name)), made);
+        EXPECT_EQ(tessorin_test::read_file(folder.dir.file(RequestFolder::kName)), made);
         const Verdict verdict =
-            check_power_cuts(recorded.before, recorded.effects, name, old, made,
+            check_power_cuts(recorded.before, recorded.effects, RequestFolder::kName, old, made,
                              {Stands::old_file, Stands::new_file, Stands::unfinished});
         report(c.what, verdict);
         EXPECT_EQ(verdict.faults, 0u) << verdict.first_fault;
