@@ -26,9 +26,11 @@
 // alone, and the pictures span one to three pages, so that the states stay a few thousand.
 #include "tessorin.h"
 
+#include "folder/name_state.h"
 #include "folder/overlay_folder.h"
 #include "folder/temp_name.h"
 #include "overlay_file/new_files.h"
+#include "overlay_file/overlay_store.h"
 #include "overlay_file/pattern_matrix.h"
 #include "support/bmp_file.h"
 #include "support/call_failure.h"
@@ -42,6 +44,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <optional>
 #include <set>
@@ -371,6 +374,46 @@ TEST(OverlaySavePowerCutRequest, EveryCutLeavesTheUnfinishedFileOrTheNewOverlay)
         EXPECT_GT(verdict.count(Stands::old_file), 0u);
         EXPECT_GT(verdict.count(Stands::new_file), 0u);
     }
+}
+
+// The unfinished save that a request found goes (another caller removes it) between the
+// save's look at the name and its open of the file: the save looks again and builds a new
+// file. No cut leaves a file that the save's own open made under the name for an instant
+// (an empty one, which every later request would serve as the answer). The removal comes
+// before the first open after the folder's, of the file or by name with O_CREAT.
+TEST(OverlaySavePowerCutRequest, UnfinishedFileThatGoesAsItIsOpenedLeavesNoServedFile) {
+    const RequestFolder folder;
+    const Bytes old = folder.put_unfinished_save();
+    const std::string name = folder.dir.file(RequestFolder::kName);
+    const PatternMatrix picture(40, kRowBytes);
+    const Bytes made = overlay_of(picture);
+    const tsr::NameState seen = tsr::examine_name(AT_FDCWD, name.c_str());
+    ASSERT_EQ(seen.holds, tsr::NameHolds::unfinished);
+
+    bool removed = false;
+    const auto remove = [&] {
+        if (!removed) {
+            removed = unlinkat(AT_FDCWD, name.c_str(), 0) == 0;
+        }
+    };
+    const Recorded recorded = record(folder.dir, [&] {
+        const tessorin_test::BeforeCall by_name(Call::create_or_open, [&](int) { remove(); });
+        const tessorin_test::BeforeCall opened(Call::open, [&](int n) {
+            if (n > 0) {
+                remove();
+            }
+        });
+        return tsr::overlay_publish(*picture.get(), name.c_str(), seen).result;
+    });
+
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(recorded.result, 0);
+    EXPECT_EQ(tessorin_test::folder_now(folder.dir.path())[RequestFolder::kName].bytes, made);
+    const Verdict verdict =
+        check_power_cuts(recorded.before, recorded.effects, RequestFolder::kName, old, made,
+                         {Stands::nothing, Stands::old_file, Stands::new_file, Stands::unfinished});
+    report("unfinished file removed meanwhile", verdict);
+    EXPECT_EQ(verdict.faults, 0u) << verdict.first_fault;
 }
 
 // The checker finds the mixed files of an in-place order that lacks one of its syncs: a new
