@@ -5,8 +5,9 @@
 // (support/fs_record.h); every state that a power cut during that order can leave is then
 // computed and checked (support/crash_states.h).
 //
-// The model, a journaling file system like ext4 with data=ordered but without its rename
-// heuristics (auto_da_alloc), so that only the save's own syncs order data:
+// The model, a file system that journals its metadata in order, as ext4 does, and orders
+// data by nothing but the save's own syncs (weaker than ext4's data=ordered and its rename
+// heuristics, as with data=writeback):
 // - the cut falls at any point of the recorded order;
 // - metadata operations (a creation, link, rename or removal of a name, and each change of a
 //   file's size, by ftruncate or by a write past the end) persist in their order, up to any
@@ -23,7 +24,7 @@
 // again: never anything else that a request would serve. Every other name is one that stood
 // there before or a temporary of the name that the next save's cleaner removes (after a
 // power cut no writer holds its lock). Page subsets are tried for the file under the name
-// alone, and the pictures span one to three pages, so that the states stay a few thousand.
+// alone, and the pictures span one to three pages: each order gives a few dozen states.
 #include "tessorin.h"
 
 #include "folder/name_state.h"
