@@ -103,67 +103,75 @@ void look_for_path(Place *place, const char *path) noexcept {
     }
 }
 
-// Opens the regular file `place` holds, `name` in `folder`, for writing in place, and locks
-// it, so that one writer at a time works on it. The open is the caller's own open for
-// writing, O_CREAT included, so that the kernel's rules for files in shared sticky folders
-// apply to it; a file that the open made because the name went meanwhile goes again. Where
-// the caller may not write it, it is opened for reading, to be locked and read.
-Descriptor open_locked(Place &place, int folder, const char *name, bool *writable) noexcept {
+// Opens the regular file `place` holds, `name` in `folder`, for writing in place. The open
+// is the caller's own open for writing, O_CREAT included, so that the kernel's rules for
+// files in shared sticky folders apply to it; a file that the open made because the name
+// went meanwhile goes again.
+Descriptor open_in_place(const Place &place, int folder, const char *name) noexcept {
     Descriptor fd(retry_interrupted([&] {
         return openat(folder, name,
                       O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     }));
-    *writable = fd >= 0;
-    if (!*writable) {
-        fd = reopen(place.held, place.node, folder, name, O_RDONLY);
-    }
     struct stat opened {};
     if (fd >= 0 && (fstat(fd, &opened) != 0 || !same_file(opened, place.node))) {
         remove_if_made(folder, name, fd);
         return Descriptor();
     }
-    return fd >= 0 && lock_for_writing(fd) ? std::move(fd) : Descriptor();
+    return fd;
+}
+
+// Locks the unfinished save that a request found, opened for reading from the very node it
+// examined (so that nothing is ever created under the name, where other requests would take
+// it for the answer), and reads its mark again under the lock. No descriptor when another
+// caller finished, replaced or removed it meanwhile (*why: changed) or it cannot be locked.
+Descriptor lock_unfinished(Place &place, SaveResult *why) noexcept {
+    const int folder = place.at.folder;
+    const char *name = place.at.last;
+    *why = SaveResult::changed;
+    struct stat now {};
+    place.held = look_at(folder, name, false, &now);
+    if (place.held < 0 || !same_file(now, place.node)) {
+        return Descriptor();
+    }
+    Descriptor fd = reopen(place.held, place.node, folder, name, O_RDONLY);
+    if (fd < 0 || !lock_for_writing(fd)) {
+        *why = fd < 0 && (errno == ENOENT || errno == ESTALE) ? SaveResult::changed
+                                                              : SaveResult::failed;
+        return Descriptor();
+    }
+    uint8_t start[kOverlayMagicBytes];
+    if (!names_file(folder, name, fd) ||
+        (pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
+         !marks_unfinished_save(start))) {
+        return Descriptor();
+    }
+    return fd;
 }
 
 // Replaces the regular file `place` holds, or writes it in place where the folder refuses a
 // new file or the rename (mode 0500; sticky, and the file another user's). A request's
-// unfinished save is locked first and read again, since another request may have finished
-// it meanwhile; it is replaced only while it stands under the name.
+// unfinished save is locked first and read again; it is replaced only while it stands under
+// the name. One writer in place at a time: the lock is held through the write.
 SaveResult replace_regular(Place &place, const FileContents &contents, WriteSignals &signals,
                            int *removal_error) noexcept {
     const int folder = place.at.folder;
     const char *name = place.at.last;
     const bool rebuild = place.target == Target::unfinished;
-    bool writable = false;
-    Descriptor fd;
-    if (rebuild) {
-        struct stat now {};
-        place.held = look_at(folder, name, false, &now);
-        if (place.held < 0 || !same_file(now, place.node)) {
-            return SaveResult::changed;
-        }
-        fd = open_locked(place, folder, name, &writable);
-        uint8_t start[kOverlayMagicBytes];
-        if (fd < 0) {
-            return SaveResult::failed;
-        }
-        if (!names_file(folder, name, fd) ||
-            (pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
-             !marks_unfinished_save(start))) {
-            return SaveResult::changed;
-        }
+    SaveResult why = SaveResult::failed;
+    const Descriptor locked = rebuild ? lock_unfinished(place, &why) : Descriptor();
+    if (rebuild && locked < 0) {
+        return why;
     }
     // A caller's file is replaced whatever another save put there meanwhile.
-    const int held = rebuild ? static_cast<int>(fd) : -1;
+    const int held = rebuild ? static_cast<int>(locked) : -1;
     const SaveResult replaced = save_new_file(folder, name, contents, &place.node, held, signals);
     if (replaced != SaveResult::refused) {
         return replaced;
     }
-    if (!rebuild) {
-        fd = open_locked(place, folder, name, &writable);
-    }
-    return fd >= 0 && writable ? overwrite(fd, folder, name, contents, signals, removal_error)
-                               : SaveResult::failed;
+    const Descriptor fd = open_in_place(place, folder, name);
+    return fd >= 0 && (rebuild || lock_for_writing(fd))
+               ? overwrite(fd, folder, name, contents, signals, removal_error)
+               : SaveResult::failed;
 }
 
 // The one switch: what the save does about what stands there.

@@ -623,9 +623,8 @@ std::vector<uint8_t> reference_overlay(const Picture &picture, const std::string
 std::vector<uint8_t> plant_unfinished(const TempDir &dir, const Picture &picture, uid_t owner,
                                       mode_t mode) {
     write_bmp(dir.file("bmp"), picture);
-    std::vector<uint8_t> bytes(tsr::kUnfinishedMagic,
-                               tsr::kUnfinishedMagic + tsr::kOverlayMagicBytes);
-    bytes.resize(100, 'x');
+    std::vector<uint8_t> bytes(100, 'x');
+    std::memcpy(bytes.data(), tsr::kUnfinishedMagic, tsr::kOverlayMagicBytes);
     write_file(dir.file(kRequestName), bytes);
     give(dir.file(kRequestName), owner, mode);
     return bytes;

@@ -16,7 +16,8 @@ enum class Call {
     fchmod,
     open,
     openat,
-    tmpfile, // openat with O_TMPFILE, which the openat hook counts apart from the others
+    tmpfile,        // openat with O_TMPFILE, which the openat hook counts apart from the others
+    create_or_open, // openat with O_CREAT but not O_EXCL: what stands there, else a new file
     linkat,
     flock,
     fallocate,
@@ -25,6 +26,8 @@ enum class Call {
     unlink,
     unlinkat,
     snprintf,
+    ftruncate,
+    mkfifoat,
     count
 };
 

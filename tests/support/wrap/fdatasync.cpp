@@ -1,5 +1,6 @@
-// WRAP fdatasync.
+// WRAP fdatasync: a sync that succeeds is recorded.
 #include "support/call_failure.h"
+#include "support/fs_record.h"
 
 extern "C" int __real_fdatasync(int fd);
 
@@ -7,5 +8,7 @@ extern "C" int __wrap_fdatasync(int fd) {
     if (tessorin_test::call_fails(tessorin_test::Call::fdatasync)) {
         return -1;
     }
-    return __real_fdatasync(fd);
+    const int result = __real_fdatasync(fd);
+    tessorin_test::fs_record::synced(fd, true, result);
+    return result;
 }

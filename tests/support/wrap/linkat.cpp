@@ -1,5 +1,6 @@
-// WRAP linkat: a failing call links nothing.
+// WRAP linkat: a failing call links nothing; a link made is recorded.
 #include "support/call_failure.h"
+#include "support/fs_record.h"
 
 extern "C" int __real_linkat(int from_folder, const char *from, int to_folder, const char *to,
                              int flags);
@@ -9,5 +10,7 @@ extern "C" int __wrap_linkat(int from_folder, const char *from, int to_folder, c
     if (tessorin_test::call_fails(tessorin_test::Call::linkat)) {
         return -1;
     }
-    return __real_linkat(from_folder, from, to_folder, to, flags);
+    const int result = __real_linkat(from_folder, from, to_folder, to, flags);
+    tessorin_test::fs_record::linked(to_folder, to, result);
+    return result;
 }
