@@ -24,7 +24,7 @@ source scripts/packages.sh
 
 jobs=$(nproc)
 packages=(cmake make g++ libgtest-dev libgmock-dev googletest libpng-dev pkg-config binutils
-          g++-mipsel-linux-gnu qemu-user clang-format)
+          g++-mipsel-linux-gnu qemu-user clang-format man-db)
 readme_copy=build/readme
 
 # Every build below reads this at its first configure, the documents' commands included.
