@@ -17,7 +17,7 @@
 
 /* The library's version, major.minor.patch, as the package files state it too. */
 #define TESSORIN_VERSION_MAJOR 1
-#define TESSORIN_VERSION_MINOR 1
+#define TESSORIN_VERSION_MINOR 2
 #define TESSORIN_VERSION_PATCH 0
 
 #if defined(TESSORIN_BUILDING)
