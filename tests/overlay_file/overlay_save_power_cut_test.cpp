@@ -132,7 +132,7 @@ struct Verdict {
     std::map<Stands, std::size_t> seen;
     std::size_t faults = 0;
     std::string first_fault;
-    std::set<Bytes> served_wrongly; // files a request would serve, neither old nor new
+    std::vector<Bytes> served_wrongly; // files a request would serve, neither old nor new
 
     std::size_t count(Stands what) const {
         const auto found = seen.find(what);
@@ -152,7 +152,7 @@ Verdict check_power_cuts(const FolderBefore &before, const std::vector<FsEffect>
             if (allowed.count(what) == 0) {
                 fault = std::string("the name holds ") + describe(what);
                 if (what == Stands::other) {
-                    verdict.served_wrongly.insert(state.at(name).bytes);
+                    verdict.served_wrongly.push_back(state.at(name).bytes);
                 }
             } else if (const auto left = lasting_leftover(state, name)) {
                 fault = *left + " is left, which no save removes";

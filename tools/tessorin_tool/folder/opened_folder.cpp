@@ -233,7 +233,7 @@ std::string Folder::request_path(std::size_t length) const {
     std::string path = through_descriptor();
     if (path.empty() || path.size() > length) {
         enter();
-        path = ".";
+        path.assign(1, '.'); // not = ".": GCC 12 at -O3 warns of an overlap (-Wrestrict)
     }
     while (path.size() < length) {
         path += length - path.size() >= 2 ? "/." : "/";
