@@ -430,7 +430,8 @@ Faults sent_pipe_signal(bool handled) {
 std::string own_mounts() {
     if (!is_root() || unshare(CLONE_NEWNS) != 0 ||
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return "no mount namespace of its own (needs root)";
+        return "no mount namespace of its own (needs root, and a root that is a mount point, "
+               "which a chroot's is not)";
     }
     return "";
 }
@@ -900,6 +901,9 @@ Faults without_proc() {
             });
         },
         120);
+    if (is_skip(faults)) {
+        return faults;
+    }
     struct stat status {};
     return faults +
            fault_if(lstat(link.c_str(), &status) != 0 || !S_ISLNK(status.st_mode),

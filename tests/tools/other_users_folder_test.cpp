@@ -303,6 +303,11 @@ TEST(ToolOtherUsersFolder, SaysTheSameWithoutProc) {
     if (!is_root() || tessorin_test::kSanitized) {
         GTEST_SKIP() << "a mount namespace needs root; a sanitizer needs /proc";
     }
+    ToolSetting probe;
+    probe.proc = ToolSetting::unmounted;
+    if (tessorin_test::run_tool_as(probe, {"--version"}).status == 126) {
+        GTEST_SKIP() << "no mount namespace of its own here (a chroot's root is no mount point)";
+    }
     for (const ToolSetting::Proc proc : {ToolSetting::unmounted, ToolSetting::not_procfs}) {
         SCOPED_TRACE(proc);
         const HostileFolder with;
