@@ -28,31 +28,6 @@ Descriptor reopen_by_name(int folder, const char *name, int access) noexcept {
     }));
 }
 
-// Splits `path` at its last '/' into the folder part, opened from `base`, and the last
-// component, copied into `last`.
-bool open_parent(int base, const char *path, ResolvedName *into) noexcept {
-    const char *slash = std::strrchr(path, '/');
-    const char *last = slash == nullptr ? path : slash + 1;
-    const std::size_t length = std::strlen(last);
-    if (length == 0 || length > NAME_MAX) {
-        errno = length == 0 ? EISDIR : ENAMETOOLONG;
-        return false;
-    }
-    std::memcpy(into->last, last, length + 1);
-    if (slash == nullptr) {
-        // A handle of the folder itself (fcntl's symbol would ask for glibc 2.28).
-        into->folder.reset(::openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        return into->folder >= 0;
-    }
-    char parent[PATH_MAX];
-    const std::size_t parent_length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-    std::memcpy(parent, path, parent_length);
-    parent[parent_length] = '\0';
-    into->folder.reset(retry_interrupted(
-        [&] { return ::openat(base, parent, O_PATH | O_DIRECTORY | O_CLOEXEC); }));
-    return into->folder >= 0;
-}
-
 } // namespace
 
 Descriptor look_at(int folder, const char *name, bool follow, struct stat *status) noexcept {
@@ -87,6 +62,33 @@ Descriptor open_regular_file(int folder, const char *name, struct stat *status) 
         return Descriptor();
     }
     return reopen(node, *status, folder, name, O_RDONLY);
+}
+
+bool open_parent(int base, const char *path, ResolvedName *into) noexcept {
+    const char *slash = std::strrchr(path, '/');
+    const char *last = slash == nullptr ? path : slash + 1;
+    const std::size_t length = std::strlen(last);
+    if (length == 0 || length > NAME_MAX) {
+        errno = length == 0 ? EISDIR : ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(into->last, last, length + 1);
+    if (slash == nullptr) {
+        // A handle of the folder itself (fcntl's symbol would ask for glibc 2.28).
+        into->folder.reset(::openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        return into->folder >= 0;
+    }
+    char parent[PATH_MAX];
+    const std::size_t parent_length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+    if (parent_length >= sizeof parent) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(parent, path, parent_length);
+    parent[parent_length] = '\0';
+    into->folder.reset(retry_interrupted(
+        [&] { return ::openat(base, parent, O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+    return into->folder >= 0;
 }
 
 bool resolve_name(int folder, const char *name, ResolvedName *resolved) noexcept {

@@ -103,15 +103,11 @@ bool format_overlay_name(char *out, std::size_t size, const char *directory,
     return fits;
 }
 
+// The folder's files are named while `path` holds the folder alone.
 int form_request_names(char *path, std::size_t length, const OverlayName &name,
                        RequestNames *names) noexcept {
-    const auto form = [&](char(&out)[kNameBytes], const char *file) {
-        return formed(
-            std::snprintf(out, sizeof out, "%.*s/%s", static_cast<int>(length), path, file),
-            sizeof out);
-    };
-    return !form(names->key, kKeyName)                                          ? -2
-           : !form(names->bitmap, kBitmapName)                                  ? -3
+    return !folder_file_name(names->key, path, kKeyName)                        ? -2
+           : !folder_file_name(names->bitmap, path, kBitmapName)                ? -3
            : !format_overlay_name(path + length, kNameBytes - length, "", name) ? -4
                                                                                 : 0;
 }

@@ -33,30 +33,6 @@ struct Place {
     Descriptor held;     // an O_PATH handle of it, for regular
 };
 
-// Opens the folder part of `path` (before its last '/'; "." without one) as a handle that
-// needs no permission on the folder itself: a folder that may be written and searched but
-// not read serves too. `at->last` gets the last part.
-bool open_folder(const char *path, ResolvedName *at) noexcept {
-    const char *slash = std::strrchr(path, '/');
-    const char *last = slash == nullptr ? path : slash + 1;
-    const std::size_t length = std::strlen(last);
-    char folder[PATH_MAX] = ".";
-    const std::size_t folder_length = slash == nullptr ? 0
-                                      : slash == path  ? 1
-                                                       : static_cast<std::size_t>(slash - path);
-    if (length == 0 || length > NAME_MAX || folder_length >= sizeof folder) {
-        return false;
-    }
-    std::memcpy(at->last, last, length + 1);
-    if (slash != nullptr) {
-        std::memcpy(folder, path, folder_length);
-        folder[folder_length] = '\0';
-    }
-    at->folder.reset(
-        retry_interrupted([&] { return open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC); }));
-    return at->folder >= 0;
-}
-
 // A request's look: the one decision of the folder module, made again after a change.
 void look_for_request(Place *place, const NameState &state) noexcept {
     switch (state.holds) {
@@ -89,7 +65,7 @@ void look_for_path(Place *place, const char *path) noexcept {
         }
         if (lstat(path, &named) == 0) {
             place->target = S_ISLNK(named.st_mode) ? Target::refused : Target::moved;
-        } else if (open_folder(path, &place->at)) {
+        } else if (open_parent(AT_FDCWD, path, &place->at)) {
             place->target = Target::free_path;
         }
         return;
@@ -233,7 +209,7 @@ OverlayStoreOutcome save_overlay(const matrix &m, const char *path,
         Place place;
         if (!request) {
             look_for_path(&place, path);
-        } else if (!open_folder(path, &place.at)) {
+        } else if (!open_parent(AT_FDCWD, path, &place.at)) {
             break;
         } else {
             look_for_request(&place,

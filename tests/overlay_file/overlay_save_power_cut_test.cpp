@@ -381,7 +381,7 @@ TEST(OverlaySavePowerCutRequest, EveryCutLeavesTheUnfinishedFileOrTheNewOverlay)
 // save's look at the name and its open of the file: the save looks again and builds a new
 // file. No cut leaves a file that the save's own open made under the name for an instant
 // (an empty one, which every later request would serve as the answer). The removal comes
-// before the first open after the folder's, of the file or by name with O_CREAT.
+// before the first open of the file (the folder's is an openat), or by name with O_CREAT.
 TEST(OverlaySavePowerCutRequest, UnfinishedFileThatGoesAsItIsOpenedLeavesNoServedFile) {
     const RequestFolder folder;
     const Bytes old = folder.put_unfinished_save();
@@ -399,11 +399,7 @@ TEST(OverlaySavePowerCutRequest, UnfinishedFileThatGoesAsItIsOpenedLeavesNoServe
     };
     const Recorded recorded = record(folder.dir, [&] {
         const tessorin_test::BeforeCall by_name(Call::create_or_open, [&](int) { remove(); });
-        const tessorin_test::BeforeCall opened(Call::open, [&](int n) {
-            if (n > 0) {
-                remove();
-            }
-        });
+        const tessorin_test::BeforeCall opened(Call::open, [&](int) { remove(); });
         return tsr::overlay_publish(*picture.get(), name.c_str(), seen).result;
     });
 

@@ -36,6 +36,11 @@ struct ResolvedName {
     Descriptor folder;
     char last[NAME_MAX + 1];
 };
+// Splits `path` at its last '/': the folder part, opened from `base` (a handle, or
+// AT_FDCWD) as a handle that needs no permission on the folder itself (O_PATH), and the last
+// component; "." without a '/'. False, with errno, when either cannot be had.
+bool open_parent(int base, const char *path, ResolvedName *into) noexcept;
+
 // Follows the links of `name` in `folder` as the kernel would, at most 40 of them; false,
 // with errno, when a link cannot be read or a name does not fit.
 bool resolve_name(int folder, const char *name, ResolvedName *resolved) noexcept;

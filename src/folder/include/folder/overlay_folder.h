@@ -37,8 +37,8 @@ bool format_overlay_name(char *out, std::size_t size, const char *directory,
 
 // The names that a request forms, in its order: the colour-key file's (-2 when it cannot be
 // formed), the bitmap's (-3), then the overlay file's (-4). `path`, a buffer of kNameBytes,
-// holds the folder's path in its first `length` bytes; the overlay file's name is formed
-// there, after the folder's path. Returns 0 or the first failure's result.
+// holds the folder's path, `length` bytes and its terminator; the overlay file's name is
+// formed there, after the folder's path. Returns 0 or the first failure's result.
 struct RequestNames {
     char key[kNameBytes];
     char bitmap[kNameBytes];
